@@ -1,0 +1,62 @@
+#include "sort.h"
+
+void swap_cell(uint32_t& a, uint32_t& b) {
+    const uint32_t held = a;
+    a = b;
+    b = held;
+}
+
+void replace_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    const uint32_t carried_key = keys[last];
+    const uint32_t carried_tag = tags[last];
+    const uint32_t chain_key = keys[first];
+    uint32_t hole = last;
+    // Walks down to and including `first`, which always holds the chain key.
+    for (uint32_t j = last; j-- > first;) {
+        if (keys[j] == chain_key) {
+            keys[hole] = keys[j];
+            tags[hole] = tags[j];
+            hole = j;
+        }
+    }
+    keys[first] = carried_key;
+    tags[first] = carried_tag;
+}
+
+void replace_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    const uint32_t carried_key = keys[first];
+    const uint32_t carried_tag = tags[first];
+    const uint32_t chain_key = keys[last];
+    uint32_t hole = first;
+    // Walks up to and including `last`, which always holds the chain key.
+    for (uint32_t j = first; j < last;) {
+        ++j;
+        if (keys[j] == chain_key) {
+            keys[hole] = keys[j];
+            tags[hole] = tags[j];
+            hole = j;
+        }
+    }
+    keys[last] = carried_key;
+    tags[last] = carried_tag;
+}
+
+void collect_misplaced(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                       uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
+                       uint32_t hi) {
+    if (right_side) {
+        if (pos > right_boundary) {
+            replace_left(keys, tags, right_boundary, pos);
+        }
+        if (right_boundary < hi) {
+            ++right_boundary;
+        }
+    } else {
+        if (pos < left_boundary) {
+            replace_right(keys, tags, pos, left_boundary);
+        }
+        if (left_boundary > lo) {
+            --left_boundary;
+        }
+    }
+}
