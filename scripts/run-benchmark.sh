@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the benchmark with optimisation.
+# Builds the benchmark with optimisation and runs it; the exit status is the benchmark's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
 
-cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+# Build messages go to standard error, so that standard output is the benchmark's alone.
+cmake --preset release >&2
+cmake --build --preset release -j "$(nproc)" --target sortbench >&2
+exec build/release/bench/sortbench
