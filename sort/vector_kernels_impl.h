@@ -170,42 +170,91 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     tags[last] = carried_tag;
 }
 
-// The key half of inserting the record at i (key < keys[i - 1], records 0..i-1 sorted): the
-// straight backward scan and shift in one pass over aligned vector blocks, from the block holding
-// i down. Each block's keys are loaded once, compared shifted by one position against the held key
-// (which decides whether each position takes its lower neighbour), and stored once, the one-record
-// shift built in registers. Writes key at the stop and returns it: the j of the straight form.
-template <class V>
-uint32_t insert_key_vec(uint32_t* keys, uint32_t i, uint32_t key) {
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
+// and shift in one pass over aligned vector blocks, from the block holding i down. Each block's
+// keys are loaded once, compared shifted by one position against the held key (which decides
+// whether each position takes its lower neighbour), and stored once, the one-record shift built in
+// registers. With kWithTags the tag array, aligned as the key array is, moves in the same pass;
+// otherwise only keys move. Writes the held key (and tag) at the stop and returns it: the j of the
+// straight form.
+template <class V, bool kWithTags>
+uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
     using L = Lanes<V>;
-    const typename V::Vec held = V::splat(key);
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
-    typename V::Vec cur = V::load_lanes(position(keys, b), top & L::from_zero(b));
+    Vec cur_keys = V::load_lanes(position(keys, b), top & L::from_zero(b));
+    Vec cur_tags = kWithTags ? V::load_lanes(position(tags, b), top & L::from_zero(b)) : cur_keys;
+    // The block at b holds the stop: the lanes in `moving` take their lower neighbour and the
+    // highest other lane up to top takes the held record.
+    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys) {
+        const unsigned stop = highest_lane(top_lanes & ~moving);
+        const unsigned written = moving | (1u << stop);
+        V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
+        if (kWithTags) {
+            // Lane 0 does not move, so what enters it does not matter.
+            V::store_lanes(position(tags, b),
+                           V::blend(moving, V::splat(tag), V::shift_in(cur_tags, cur_tags)),
+                           written);
+        }
+        return static_cast<uint32_t>(b + static_cast<intptr_t>(stop));
+    };
     for (;;) {
-        const intptr_t lower_start = b - static_cast<intptr_t>(V::kLanes);
+        const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
-        const typename V::Vec lower = lower_lanes == L::kAll
-                                          ? V::load(position(keys, lower_start))
-                                          : V::load_lanes(position(keys, lower_start), lower_lanes);
-        const typename V::Vec shifted = V::shift_in(cur, lower);
+        const Vec lower_keys = lower_lanes == L::kAll
+                                   ? V::load(position(keys, lower_start))
+                                   : V::load_lanes(position(keys, lower_start), lower_lanes);
+        const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
         // Lanes whose lower neighbour has a greater key; position 0 has no neighbour. In a sorted
         // prefix these lanes are all those from the stop up to top.
-        const unsigned moving = V::gt_mask(shifted, held) & top & L::from_zero(b - 1);
-        if ((moving & 1u) != 0) {
-            if (top == L::kAll) {
-                V::store(position(keys, b), shifted);
-            } else {
-                V::store_lanes(position(keys, b), shifted, moving);
-            }
-            cur = lower;
-            b = lower_start;
-            top = L::kAll;
-            continue;
+        const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
+        if ((moving & 1u) == 0) {
+            return finish(moving, top, shifted_keys);
         }
-        const unsigned stop = highest_lane(top & ~moving);
-        V::store_lanes(position(keys, b), V::blend(moving, held, shifted), moving | (1u << stop));
-        return static_cast<uint32_t>(b + static_cast<intptr_t>(stop));
+        // The whole block (up to top) moves.
+        Vec lower_tags = lower_keys;
+        if (kWithTags) {
+            lower_tags = lower_lanes == L::kAll
+                             ? V::load(position(tags, lower_start))
+                             : V::load_lanes(position(tags, lower_start), lower_lanes);
+        }
+        if (top == L::kAll) {
+            V::store(position(keys, b), shifted_keys);
+            if (kWithTags) {
+                V::store(position(tags, b), V::shift_in(cur_tags, lower_tags));
+            }
+        } else {
+            V::store_lanes(position(keys, b), shifted_keys, moving);
+            if (kWithTags) {
+                V::store_lanes(position(tags, b), V::shift_in(cur_tags, lower_tags), moving);
+            }
+        }
+        cur_keys = lower_keys;
+        cur_tags = lower_tags;
+        b = lower_start;
+        top = L::kAll;
+
+        // The bulk of a long shift: whole blocks with a whole block below them, until the block
+        // that holds the stop.
+        while (b - W >= 0) {
+            const Vec next_keys = V::load(position(keys, b - W));
+            const Vec next_shifted = V::shift_in(cur_keys, next_keys);
+            const unsigned next_moving = V::gt_mask(next_shifted, held_key);
+            if (next_moving != L::kAll) {
+                return finish(next_moving, L::kAll, next_shifted);
+            }
+            V::store(position(keys, b), next_shifted);
+            if (kWithTags) {
+                const Vec next_tags = V::load(position(tags, b - W));
+                V::store(position(tags, b), V::shift_in(cur_tags, next_tags));
+                cur_tags = next_tags;
+            }
+            cur_keys = next_keys;
+            b -= W;
+        }
     }
 }
 
@@ -219,6 +268,18 @@ void insert_tag_vec(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
     typename V::Vec cur = V::load_lanes(position(tags, b), top & L::from_zero(b - stop));
+    while (b - static_cast<intptr_t>(V::kLanes) >= stop) {
+        const typename V::Vec lower = V::load(position(tags, b - static_cast<intptr_t>(V::kLanes)));
+        const typename V::Vec shifted = V::shift_in(cur, lower);
+        if (top == L::kAll) {
+            V::store(position(tags, b), shifted);
+        } else {
+            V::store_lanes(position(tags, b), shifted, top);
+        }
+        cur = lower;
+        b -= static_cast<intptr_t>(V::kLanes);
+        top = L::kAll;
+    }
     while (b > stop) {
         // The whole block moves; its lane 0 takes the top lane of the block below.
         const intptr_t lower_start = b - static_cast<intptr_t>(V::kLanes);
@@ -242,17 +303,24 @@ void insert_tag_vec(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
                    moving | (1u << static_cast<unsigned>(stop - b)));
 }
 
-// insert_sort_straight with the shift of each record done by insert_key_vec and insert_tag_vec.
+// insert_sort_straight with the shift of each record done a vector block at a time: keys and tags
+// in one pass when the two arrays are aligned alike (as the heap usually places them), else the
+// keys first and then the tags, each over its own aligned blocks.
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
         if (!(key < keys[i - 1])) {
             continue;  // nothing moves: the record stays where it is
         }
         const uint32_t tag = tags[i];
-        const uint32_t j = insert_key_vec<V>(keys, i, key);
-        insert_tag_vec<V>(tags, j, i, tag);
+        if (aligned_alike) {
+            insert_record_vec<V, true>(keys, tags, i, key, tag);
+        } else {
+            const uint32_t j = insert_record_vec<V, false>(keys, tags, i, key, tag);
+            insert_tag_vec<V>(tags, j, i, tag);
+        }
     }
 }
 
