@@ -25,12 +25,13 @@ struct Avx512 {
         _mm512_mask_store_epi32(p, k(lanes), v);
     }
     static unsigned eq_mask(Vec a, Vec b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    // Kept in mask registers: one kortest instead of four moves to general registers.
     static bool any_eq4(const uint32_t* p, Vec key) {
-        const __mmask16 hits = static_cast<__mmask16>(_mm512_cmpeq_epi32_mask(load(p), key) |
-                                                      _mm512_cmpeq_epi32_mask(load(p + 16), key) |
-                                                      _mm512_cmpeq_epi32_mask(load(p + 32), key) |
-                                                      _mm512_cmpeq_epi32_mask(load(p + 48), key));
-        return hits != 0;
+        const __mmask16 low = _mm512_kor(_mm512_cmpeq_epi32_mask(load(p), key),
+                                         _mm512_cmpeq_epi32_mask(load(p + 16), key));
+        const __mmask16 high = _mm512_kor(_mm512_cmpeq_epi32_mask(load(p + 32), key),
+                                          _mm512_cmpeq_epi32_mask(load(p + 48), key));
+        return _mm512_kortestz(low, high) == 0;
     }
     static unsigned gt_mask(Vec a, Vec b) { return _mm512_cmpgt_epu32_mask(a, b); }
     // The masked form with every lane selected: GCC 12 warns that the plain form's placeholder
