@@ -64,6 +64,8 @@ const std::vector<Distribution> kMoveDistributions = {
     Distribution::kSixteenValues, Distribution::kTopBitSet, Distribution::kAllEqual};
 
 class MoveVariant : public testing::TestWithParam<std::tuple<SortVariant, Distribution>> {};
+// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or not x86) has no case to run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveVariant);
 
 // Many random moves applied in turn to one evolving array, by the straight form to one copy and
 // by the vector form to another; the copies are compared after every call.
@@ -144,6 +146,7 @@ struct CheckedMoves {
 
 class SortVariantCase
     : public testing::TestWithParam<std::tuple<SortVariant, Distribution, uint32_t>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SortVariantCase);
 
 TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
     const auto& [variant, distribution, n] = GetParam();
