@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
                 insert ? "insert" : "replace", n, pairs, fast->name);
     std::printf("median straight %.2f ms, median %s %.2f ms\n", median(straight_ms), fast->name,
                 median(fast_ms));
-    std::printf("straight form: %llu %s key comparisons, %.3f per ns (median run)\n",
-                static_cast<unsigned long long>(compares), insert ? "" : "move",
+    std::printf("straight form: %llu %skey comparisons, %.3f per ns (median run)\n",
+                static_cast<unsigned long long>(compares), insert ? "" : "move ",
                 static_cast<double>(compares) / (median(straight_ms) * 1e6));
     std::printf("median of pairwise ratios straight/fast: %.2f (min %.2f, max %.2f)\n",
                 median(ratios), *std::min_element(ratios.begin(), ratios.end()),
