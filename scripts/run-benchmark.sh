@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev
 
 # Build messages go to standard error, so that standard output is the benchmark's alone.
 cmake --preset release >&2

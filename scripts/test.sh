@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev
 
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"

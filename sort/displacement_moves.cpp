@@ -6,7 +6,7 @@ void swap_cell(uint32_t& a, uint32_t& b) {
     b = held;
 }
 
-void replace_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+void replace_left_straight(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
@@ -23,7 +23,7 @@ void replace_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last)
     tags[first] = carried_tag;
 }
 
-void replace_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+void replace_right_straight(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
@@ -39,24 +39,4 @@ void replace_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last
     }
     keys[last] = carried_key;
     tags[last] = carried_tag;
-}
-
-void collect_misplaced(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
-                       uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
-                       uint32_t hi) {
-    if (right_side) {
-        if (pos > right_boundary) {
-            replace_left(keys, tags, right_boundary, pos);
-        }
-        if (right_boundary < hi) {
-            ++right_boundary;
-        }
-    } else {
-        if (pos < left_boundary) {
-            replace_right(keys, tags, pos, left_boundary);
-        }
-        if (left_boundary > lo) {
-            --left_boundary;
-        }
-    }
 }

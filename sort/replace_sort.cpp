@@ -1,6 +1,55 @@
 #include "sort.h"
+#include "sort_variants.h"
+#if SORTBENCH_X86_KERNELS
+#include "x86_kernels.h"
+#endif
 
 namespace {
+
+// The replace sort takes its pair of displacement moves as a policy: a type with static `left` and
+// `right` members, so that each built form gets its own copy of the sort with direct calls, or an
+// object holding two function pointers for tests and instrumentation.
+template <MoveFn kLeft, MoveFn kRight>
+struct FixedMoves {
+    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        kLeft(keys, tags, first, last);
+    }
+    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        kRight(keys, tags, first, last);
+    }
+};
+
+struct PointerMoves {
+    MoveFn left_fn;
+    MoveFn right_fn;
+    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        left_fn(keys, tags, first, last);
+    }
+    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        right_fn(keys, tags, first, last);
+    }
+};
+
+// See collect_misplaced in sort.h.
+template <class Moves>
+void collect_with(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                  uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo, uint32_t hi) {
+    if (right_side) {
+        if (pos > right_boundary) {
+            moves.left(keys, tags, right_boundary, pos);
+        }
+        if (right_boundary < hi) {
+            ++right_boundary;
+        }
+    } else {
+        if (pos < left_boundary) {
+            moves.right(keys, tags, pos, left_boundary);
+        }
+        if (left_boundary > lo) {
+            --left_boundary;
+        }
+    }
+}
 
 // Where the pivot record ended up after one partition, and whether the range was found already
 // in key order (in which case nothing moved and neither side needs sorting).
@@ -63,7 +112,9 @@ void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t mid, uin
 }
 
 // One partition of lo..hi (lo < hi) around the key of the middle record; see replace_sort.
-Partition partition_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+template <class Moves>
+Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo,
+                          uint32_t hi) {
     const uint32_t span = hi - lo;
     const uint32_t mid = lo + span / 2 + (span & 1u);  // lo + ceil(span / 2)
     const uint32_t pivot_key = keys[mid];
@@ -91,7 +142,7 @@ Partition partition_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t 
             last_left_key = v;
             if (v > pivot_key) {
                 ++L;
-                collect_misplaced(keys, tags, pos, false, left_boundary, right_boundary, lo, hi);
+                collect_with(moves, keys, tags, pos, false, left_boundary, right_boundary, lo, hi);
             }
         } else {
             const uint32_t pos = mid + distance;
@@ -102,7 +153,7 @@ Partition partition_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t 
             last_right_key = v;
             if (v < pivot_key) {
                 ++R;
-                collect_misplaced(keys, tags, pos, true, left_boundary, right_boundary, lo, hi);
+                collect_with(moves, keys, tags, pos, true, left_boundary, right_boundary, lo, hi);
             }
             ++distance;
         }
@@ -116,23 +167,22 @@ Partition partition_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t 
     } else if (L > 0 && R > 0) {
         exchange_blocks_by_cycles(keys, tags, mid, L, R);
     } else if (L > 0) {
-        replace_left(keys, tags, mid - L, mid);
+        moves.left(keys, tags, mid - L, mid);
     } else if (R > 0) {
-        replace_right(keys, tags, mid, mid + R);
+        moves.right(keys, tags, mid, mid + R);
     }
     return {mid - L + R, left_ordered && right_ordered};
 }
-
-}  // namespace
 
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it
 // to the right. Records with the pivot key stay on their side, so one side can be nearly the whole
 // range (two-valued keys, or a run of 2s before a run of 1s): recursing on both sides would go up
 // to n - 1 levels deep. Recursing into the smaller side and looping on the larger keeps the depth
 // within log2(n) + 1 and leaves every partition, and so the result, the same.
-void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+template <class Moves>
+void sort_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     while (lo < hi) {
-        const Partition part = partition_range(keys, tags, lo, hi);
+        const Partition part = partition_range(moves, keys, tags, lo, hi);
         if (part.already_ordered) {
             return;
         }
@@ -141,7 +191,7 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
         const bool right_needs_sort = p + 1 < hi;
         if (p - lo <= hi - p) {
             if (left_needs_sort) {
-                replace_sort(keys, tags, lo, p - 1);
+                sort_range(moves, keys, tags, lo, p - 1);
             }
             if (!right_needs_sort) {
                 return;
@@ -149,7 +199,7 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
             lo = p + 1;
         } else {
             if (right_needs_sort) {
-                replace_sort(keys, tags, p + 1, hi);
+                sort_range(moves, keys, tags, p + 1, hi);
             }
             if (!left_needs_sort) {
                 return;
@@ -158,3 +208,42 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
         }
     }
 }
+
+}  // namespace
+
+void collect_misplaced_straight(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                                uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
+                                uint32_t hi) {
+    collect_with(FixedMoves<replace_left_straight, replace_right_straight>{}, keys, tags, pos,
+                 right_side, left_boundary, right_boundary, lo, hi);
+}
+
+void collect_misplaced(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                       uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
+                       uint32_t hi) {
+    collect_with(FixedMoves<replace_left, replace_right>{}, keys, tags, pos, right_side,
+                 left_boundary, right_boundary, lo, hi);
+}
+
+void replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(FixedMoves<replace_left_straight, replace_right_straight>{}, keys, tags, lo, hi);
+}
+
+void replace_sort_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                             MoveFn replace_left_fn, MoveFn replace_right_fn) {
+    sort_range(PointerMoves{replace_left_fn, replace_right_fn}, keys, tags, lo, hi);
+}
+
+#if SORTBENCH_X86_KERNELS
+void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(FixedMoves<replace_left_sse2, replace_right_sse2>{}, keys, tags, lo, hi);
+}
+
+void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(FixedMoves<replace_left_avx2, replace_right_avx2>{}, keys, tags, lo, hi);
+}
+
+void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(FixedMoves<replace_left_avx512, replace_right_avx512>{}, keys, tags, lo, hi);
+}
+#endif

@@ -16,7 +16,7 @@ void fill_test_data(uint32_t* keys, uint32_t* tags, uint32_t n);
 // increasing tag order; 1 at the first pair that breaks either rule.
 int check_order(const uint32_t* keys, const uint32_t* tags, uint32_t n);
 
-// Straight insertion sort of records 0..n-1, ascending by key and stable.
+// Insertion sort of records 0..n-1, ascending by key and stable.
 void insert_sort(uint32_t* keys, uint32_t* tags, uint32_t n);
 
 // Exchanges the contents of two cells.
@@ -40,3 +40,17 @@ void collect_misplaced(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_
 // Stable, buffer-free partitioning sort of the inclusive range lo..hi; does nothing when lo >= hi.
 // Touches no position outside the range.
 void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+
+// ---------------------------------------------------------------------------------------------
+// The functions above run the fastest form this CPU supports, picked once, at the first call,
+// among the vector forms built into the program (see sort_variants.h). Every form gives exactly
+// the result of the straight scalar form below, making the same comparisons and writing the same
+// records; the straight forms are the reference the vector forms are tested against.
+
+void insert_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n);
+void replace_left_straight(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_right_straight(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void collect_misplaced_straight(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                                uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
+                                uint32_t hi);
+void replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);

@@ -1,6 +1,6 @@
 #include "sort.h"
 
-void insert_sort(uint32_t* keys, uint32_t* tags, uint32_t n) {
+void insert_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n) {
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
         const uint32_t tag = tags[i];

@@ -1,0 +1,88 @@
+#include "bench_data.h"
+
+#include <algorithm>
+#include <map>
+
+#include "sort.h"
+#include "sort_variants.h"
+
+const TestSet& test_set(uint32_t n) {
+    static std::map<uint32_t, TestSet> sets;
+    auto found = sets.find(n);
+    if (found == sets.end()) {
+        TestSet set{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+        fill_test_data(set.keys.data(), set.tags.data(), n);
+        found = sets.emplace(n, std::move(set)).first;
+    }
+    return found->second;
+}
+
+namespace {
+
+uint64_t move_compares = 0;
+
+// The straight moves, counting the comparisons each makes: one per position of its stretch.
+void counting_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    move_compares += last - first;
+    replace_left_straight(keys, tags, first, last);
+}
+
+void counting_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    move_compares += last - first;
+    replace_right_straight(keys, tags, first, last);
+}
+
+}  // namespace
+
+uint64_t replace_move_compares(const TestSet& set) {
+    TestSet work = set;
+    const uint32_t n = static_cast<uint32_t>(work.keys.size());
+    move_compares = 0;
+    if (n > 1) {
+        replace_sort_with_moves(work.keys.data(), work.tags.data(), 0, n - 1, counting_left,
+                                counting_right);
+    }
+    return move_compares;
+}
+
+uint64_t insert_compares(const TestSet& set) {
+    // Shifts are the pairs out of order; counted while merging, bottom up, as a stable merge sort
+    // of the keys would meet them.
+    std::vector<uint32_t> keys = set.keys;
+    std::vector<uint32_t> merged(keys.size());
+    const size_t n = keys.size();
+    uint64_t shifts = 0;
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n);
+            const size_t hi = std::min(lo + 2 * width, n);
+            size_t a = lo, b = mid, out = lo;
+            while (a < mid && b < hi) {
+                if (keys[b] < keys[a]) {
+                    shifts += mid - a;
+                    merged[out++] = keys[b++];
+                } else {
+                    merged[out++] = keys[a++];
+                }
+            }
+            while (a < mid) {
+                merged[out++] = keys[a++];
+            }
+            while (b < hi) {
+                merged[out++] = keys[b++];
+            }
+        }
+        keys.swap(merged);
+    }
+    // Each record but the first is stopped by a smaller or equal key unless it goes to position 0,
+    // which is what happens exactly when its key is below all keys before it.
+    uint64_t stops = n > 0 ? n - 1 : 0;
+    uint32_t least = n > 0 ? set.keys[0] : 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (set.keys[i] < least) {
+            least = set.keys[i];
+            --stops;
+        }
+    }
+    return shifts + stops;
+}

@@ -1,0 +1,72 @@
+// AVX2 forms of the moves and of the insertion sort: eight keys per register.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "vector_kernels_impl.h"
+#include "x86_kernels.h"
+
+namespace {
+
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr unsigned kLanes = 8;
+
+    static Vec splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static Vec load(const uint32_t* p) {
+        return _mm256_load_si256(reinterpret_cast<const Vec*>(p));
+    }
+    static void store(uint32_t* p, Vec v) { _mm256_store_si256(reinterpret_cast<Vec*>(p), v); }
+
+    // All ones in the selected lanes, the form the masked moves and the blend take.
+    static Vec lane_select(unsigned lanes) {
+        const Vec bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        return _mm256_cmpeq_epi32(
+            _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(lanes)), bits), bits);
+    }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lane_select(lanes));
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lane_select(lanes), v);
+    }
+
+    static unsigned mask_of(Vec lanes_set) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes_set)));
+    }
+    static unsigned eq_mask(Vec a, Vec b) { return mask_of(_mm256_cmpeq_epi32(a, b)); }
+    static bool any_eq4(const uint32_t* p, Vec key) {
+        const Vec hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi32(load(p), key), _mm256_cmpeq_epi32(load(p + 8), key)),
+            _mm256_or_si256(_mm256_cmpeq_epi32(load(p + 16), key),
+                            _mm256_cmpeq_epi32(load(p + 24), key)));
+        return _mm256_testz_si256(hits, hits) == 0;
+    }
+    // Unsigned order from the signed compare, with the top bits flipped.
+    static unsigned gt_mask(Vec a, Vec b) {
+        const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        return mask_of(_mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip)));
+    }
+    // The byte shift works within 128-bit halves: the permute supplies each half's incoming lane
+    // (lower's lane 7 for the low half, cur's lane 3 for the high half).
+    static Vec shift_in(Vec cur, Vec lower) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(lower, cur, 0x21), 12);
+    }
+    static Vec blend(unsigned lanes, Vec a, Vec b) {
+        return _mm256_blendv_epi8(a, b, lane_select(lanes));
+    }
+};
+
+}  // namespace
+
+void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    insert_sort_vec<Avx2>(keys, tags, n);
+}
+
+void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_left_vec<Avx2>(keys, tags, first, last);
+}
+
+void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_right_vec<Avx2>(keys, tags, first, last);
+}

@@ -1,0 +1,59 @@
+// AVX-512 (F and BW) forms of the moves and of the insertion sort: sixteen keys per register,
+// with masked loads and stores for the blocks at the ends of a shift.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "vector_kernels_impl.h"
+#include "x86_kernels.h"
+
+namespace {
+
+struct Avx512 {
+    using Vec = __m512i;
+    static constexpr unsigned kLanes = 16;
+
+    static __mmask16 k(unsigned lanes) { return static_cast<__mmask16>(lanes); }
+
+    static Vec splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+    static Vec load(const uint32_t* p) { return _mm512_load_si512(p); }
+    static void store(uint32_t* p, Vec v) { _mm512_store_si512(p, v); }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        return _mm512_maskz_load_epi32(k(lanes), p);
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        _mm512_mask_store_epi32(p, k(lanes), v);
+    }
+    static unsigned eq_mask(Vec a, Vec b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    // Kept in mask registers: one kortest instead of four moves to general registers.
+    static bool any_eq4(const uint32_t* p, Vec key) {
+        const __mmask16 low = _mm512_kor(_mm512_cmpeq_epi32_mask(load(p), key),
+                                         _mm512_cmpeq_epi32_mask(load(p + 16), key));
+        const __mmask16 high = _mm512_kor(_mm512_cmpeq_epi32_mask(load(p + 32), key),
+                                          _mm512_cmpeq_epi32_mask(load(p + 48), key));
+        return _mm512_kortestz(low, high) == 0;
+    }
+    static unsigned gt_mask(Vec a, Vec b) { return _mm512_cmpgt_epu32_mask(a, b); }
+    // The masked form with every lane selected: GCC 12 warns that the plain form's placeholder
+    // source is uninitialised.
+    static Vec shift_in(Vec cur, Vec lower) {
+        return _mm512_mask_alignr_epi32(cur, k(0xFFFFu), cur, lower, 15);
+    }
+    static Vec blend(unsigned lanes, Vec a, Vec b) {
+        return _mm512_mask_blend_epi32(k(lanes), a, b);
+    }
+};
+
+}  // namespace
+
+void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    insert_sort_vec<Avx512>(keys, tags, n);
+}
+
+void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_left_vec<Avx512>(keys, tags, first, last);
+}
+
+void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_right_vec<Avx512>(keys, tags, first, last);
+}

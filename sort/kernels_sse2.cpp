@@ -1,0 +1,72 @@
+// SSE2 forms of the moves and of the insertion sort: four keys per register.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "vector_kernels_impl.h"
+#include "x86_kernels.h"
+
+namespace {
+
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr unsigned kLanes = 4;
+
+    static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static Vec load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Vec*>(p)); }
+    static void store(uint32_t* p, Vec v) { _mm_store_si128(reinterpret_cast<Vec*>(p), v); }
+
+    // SSE2 has no masked load or store: the selected lanes go one by one.
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        auto lane = [&](unsigned l) { return (lanes >> l & 1u) != 0 ? static_cast<int>(p[l]) : 0; };
+        return _mm_set_epi32(lane(3), lane(2), lane(1), lane(0));
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        uint32_t values[4];
+        _mm_storeu_si128(reinterpret_cast<Vec*>(values), v);
+        for (unsigned l = 0; l < 4; ++l) {
+            if ((lanes >> l & 1u) != 0) {
+                p[l] = values[l];
+            }
+        }
+    }
+
+    static unsigned mask_of(Vec lanes_set) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes_set)));
+    }
+    static unsigned eq_mask(Vec a, Vec b) { return mask_of(_mm_cmpeq_epi32(a, b)); }
+    static bool any_eq4(const uint32_t* p, Vec key) {
+        const Vec hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(load(p), key), _mm_cmpeq_epi32(load(p + 4), key)),
+            _mm_or_si128(_mm_cmpeq_epi32(load(p + 8), key), _mm_cmpeq_epi32(load(p + 12), key)));
+        return _mm_movemask_epi8(hits) != 0;
+    }
+    // Unsigned order from the signed compare, with the top bits flipped.
+    static unsigned gt_mask(Vec a, Vec b) {
+        const Vec flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        return mask_of(_mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)));
+    }
+    static Vec shift_in(Vec cur, Vec lower) {
+        return _mm_or_si128(_mm_slli_si128(cur, 4), _mm_srli_si128(lower, 12));
+    }
+    static Vec blend(unsigned lanes, Vec a, Vec b) {
+        const Vec bits = _mm_setr_epi32(1, 2, 4, 8);
+        const Vec select =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(lanes)), bits), bits);
+        return _mm_or_si128(_mm_and_si128(select, b), _mm_andnot_si128(select, a));
+    }
+};
+
+}  // namespace
+
+void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    insert_sort_vec<Sse2>(keys, tags, n);
+}
+
+void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_left_vec<Sse2>(keys, tags, first, last);
+}
+
+void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_right_vec<Sse2>(keys, tags, first, last);
+}

@@ -1,0 +1,75 @@
+// The table of built forms, the choice of the fastest one, and the public entry points of sort.h
+// that run it.
+#include "sort_variants.h"
+
+#include "sort.h"
+#if SORTBENCH_X86_KERNELS
+#include "x86_kernels.h"
+#endif
+
+const std::vector<SortVariant>& built_sort_variants() {
+    static const std::vector<SortVariant> variants = {
+        {InstructionSet::kStraight, "straight", insert_sort_straight, replace_left_straight,
+         replace_right_straight, replace_sort_straight},
+#if SORTBENCH_X86_KERNELS
+        {InstructionSet::kSse2, "sse2", insert_sort_sse2, replace_left_sse2, replace_right_sse2,
+         replace_sort_sse2},
+        {InstructionSet::kAvx2, "avx2", insert_sort_avx2, replace_left_avx2, replace_right_avx2,
+         replace_sort_avx2},
+        {InstructionSet::kAvx512, "avx512", insert_sort_avx512, replace_left_avx512,
+         replace_right_avx512, replace_sort_avx512},
+#endif
+    };
+    return variants;
+}
+
+bool cpu_runs(const SortVariant& variant) {
+#if SORTBENCH_X86_KERNELS
+    // The checks include the operating system's support for the wider registers.
+    __builtin_cpu_init();
+    switch (variant.isa) {
+        case InstructionSet::kStraight:
+            return true;
+        case InstructionSet::kSse2:
+            return __builtin_cpu_supports("sse2") != 0;
+        case InstructionSet::kAvx2:
+            return __builtin_cpu_supports("avx2") != 0;
+        case InstructionSet::kAvx512:
+            return __builtin_cpu_supports("avx512f") != 0 &&
+                   __builtin_cpu_supports("avx512bw") != 0;
+    }
+    return false;
+#else
+    return variant.isa == InstructionSet::kStraight;
+#endif
+}
+
+const SortVariant& fastest_sort_variant() {
+    static const SortVariant& fastest = []() -> const SortVariant& {
+        const std::vector<SortVariant>& all = built_sort_variants();
+        const SortVariant* best = &all.front();
+        for (const SortVariant& variant : all) {
+            if (cpu_runs(variant)) {
+                best = &variant;
+            }
+        }
+        return *best;
+    }();
+    return fastest;
+}
+
+void insert_sort(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    fastest_sort_variant().insert_sort(keys, tags, n);
+}
+
+void replace_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    fastest_sort_variant().replace_left(keys, tags, first, last);
+}
+
+void replace_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    fastest_sort_variant().replace_right(keys, tags, first, last);
+}
+
+void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    fastest_sort_variant().replace_sort(keys, tags, lo, hi);
+}

@@ -1,0 +1,43 @@
+// The per-instruction-set forms of the kernels, for tests and benchmarks. The program itself
+// needs only sort.h, whose functions run the fastest form of this list that the CPU supports.
+//
+// Every form keeps the straight form's algorithm exactly: the same key comparisons with the same
+// outcomes, and the same records written to the same places (the moves write only the chain
+// records and the carried one, in the straight order; the insertion sort writes each passed record
+// once, one place up, and the held record once). Only the way the keys are compared and the
+// records copied differs: a vector register of keys at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using InsertSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n);
+using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+using RangeSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+
+enum class InstructionSet { kStraight, kSse2, kAvx2, kAvx512 };
+
+struct SortVariant {
+    InstructionSet isa;
+    const char* name;  // "straight", "sse2", "avx2", "avx512"
+    InsertSortFn insert_sort;
+    MoveFn replace_left;
+    MoveFn replace_right;
+    RangeSortFn replace_sort;
+};
+
+// Every form built into this program, the straight one first and the widest last. Which vector
+// forms are built depends on the target (x86 only) and on SORTBENCH_SCALAR_ONLY, not on the CPU.
+const std::vector<SortVariant>& built_sort_variants();
+
+// Whether the running CPU (and operating system) can execute the form.
+bool cpu_runs(const SortVariant& variant);
+
+// The widest built form that the CPU runs; chosen at the first call and kept from then on.
+const SortVariant& fastest_sort_variant();
+
+// The replace sort with the given pair of moves in place of replace_left and replace_right, for
+// tests that check every move call and for counting key comparisons. The moves must behave as the
+// straight ones do.
+void replace_sort_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                             MoveFn replace_left_fn, MoveFn replace_right_fn);

@@ -1,0 +1,327 @@
+// Library-internal: the vector forms of the displacement moves and of the insertion sort, written
+// once over a lane-operations type V. Each instruction-set file defines its V and includes this
+// header, compiled with its own instruction-set flags.
+//
+// Everything here has internal linkage on purpose: with external linkage the linker would keep
+// one copy of each shared instantiation or inline helper, possibly the one compiled for AVX-512,
+// and the SSE2 path would then execute AVX-512 instructions.
+//
+// V provides, for vectors of V::kLanes 32-bit lanes (lane l of a bit mask is bit l):
+//   Vec splat(uint32_t), Vec load(const uint32_t*), void store(uint32_t*, Vec)
+//       -- the address aligned to the vector width;
+//   Vec load_lanes(const uint32_t*, unsigned lanes), void store_lanes(uint32_t*, Vec, unsigned)
+//       -- aligned address, touching the selected lanes' memory only (the others may lie outside
+//          the arrays); unselected lanes load as zero;
+//   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
+//   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
+//   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
+//   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere.
+#pragma once
+
+#include <cstdint>
+
+namespace {
+
+template <unsigned kLanes>
+unsigned lane_of(const uint32_t* p) {
+    return static_cast<unsigned>((reinterpret_cast<uintptr_t>(p) / sizeof(uint32_t)) % kLanes);
+}
+
+// Address of position `index` of the array, which may lie before its start: only the lanes that a
+// masked load or store selects are ever touched there.
+inline uint32_t* position(uint32_t* base, intptr_t index) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(base) +
+                                       static_cast<uintptr_t>(index) * sizeof(uint32_t));
+}
+
+inline unsigned highest_lane(unsigned mask) {
+    return 31u - static_cast<unsigned>(__builtin_clz(mask));
+}
+
+inline unsigned lowest_lane(unsigned mask) {
+    return static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+template <class V>
+struct Lanes {
+    static constexpr unsigned kAll = (1u << V::kLanes) - 1u;
+
+    // Lanes 0..top.
+    static unsigned up_to(intptr_t top) {
+        return kAll >> (V::kLanes - 1u - static_cast<unsigned>(top));
+    }
+
+    // Lanes l of a block with start + l >= 0.
+    static unsigned from_zero(intptr_t start) {
+        if (start >= 0) {
+            return kAll;
+        }
+        if (start <= -static_cast<intptr_t>(V::kLanes)) {
+            return 0;
+        }
+        return (kAll << static_cast<unsigned>(-start)) & kAll;
+    }
+};
+
+// Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
+// comparing a vector of keys at a time from the top down, and the same writes in the same order.
+template <class V>
+void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t carried_key = keys[last];
+    const uint32_t carried_tag = tags[last];
+    const uint32_t chain_key = keys[first];
+    uint32_t hole = last;
+    auto take = [&](uint32_t j) {
+        keys[hole] = keys[j];
+        tags[hole] = tags[j];
+        hole = j;
+    };
+    // Chain positions of one vector, highest first; writes go to the hole above them only, so the
+    // lanes not yet taken still hold what the compare saw.
+    auto take_lanes = [&](uint32_t base, unsigned mask) {
+        while (mask != 0) {
+            const unsigned lane = highest_lane(mask);
+            mask &= ~(1u << lane);
+            take(base + lane);
+        }
+    };
+
+    // Positions first..j-1 remain to be scanned, from the top down.
+    uint32_t j = last;
+    while (j > first && lane_of<W>(keys + j) != 0) {
+        --j;
+        if (keys[j] == chain_key) {
+            take(j);
+        }
+    }
+    const typename V::Vec chain = V::splat(chain_key);
+    while (j - first >= 4 * W) {
+        j -= 4 * W;
+        if (V::any_eq4(keys + j, chain)) {
+            for (uint32_t q = 4; q-- > 0;) {
+                take_lanes(j + q * W, V::eq_mask(V::load(keys + j + q * W), chain));
+            }
+        }
+    }
+    while (j - first >= W) {
+        j -= W;
+        take_lanes(j, V::eq_mask(V::load(keys + j), chain));
+    }
+    while (j > first) {
+        --j;
+        if (keys[j] == chain_key) {
+            take(j);
+        }
+    }
+    keys[first] = carried_key;
+    tags[first] = carried_tag;
+}
+
+// Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up.
+template <class V>
+void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t carried_key = keys[first];
+    const uint32_t carried_tag = tags[first];
+    const uint32_t chain_key = keys[last];
+    uint32_t hole = first;
+    auto take = [&](uint32_t j) {
+        keys[hole] = keys[j];
+        tags[hole] = tags[j];
+        hole = j;
+    };
+    auto take_lanes = [&](uint32_t base, unsigned mask) {
+        while (mask != 0) {
+            const unsigned lane = lowest_lane(mask);
+            mask &= mask - 1u;
+            take(base + lane);
+        }
+    };
+
+    // Positions j..last remain to be scanned, from the bottom up.
+    uint32_t j = first + 1;
+    while (j <= last && lane_of<W>(keys + j) != 0) {
+        if (keys[j] == chain_key) {
+            take(j);
+        }
+        ++j;
+    }
+    const typename V::Vec chain = V::splat(chain_key);
+    while (last - j + 1 >= 4 * W) {
+        if (V::any_eq4(keys + j, chain)) {
+            for (uint32_t q = 0; q < 4; ++q) {
+                take_lanes(j + q * W, V::eq_mask(V::load(keys + j + q * W), chain));
+            }
+        }
+        j += 4 * W;
+    }
+    while (last - j + 1 >= W) {
+        take_lanes(j, V::eq_mask(V::load(keys + j), chain));
+        j += W;
+    }
+    while (j <= last) {
+        if (keys[j] == chain_key) {
+            take(j);
+        }
+        ++j;
+    }
+    keys[last] = carried_key;
+    tags[last] = carried_tag;
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
+// and shift in one pass over aligned vector blocks, from the block holding i down. Each block's
+// keys are loaded once, compared shifted by one position against the held key (which decides
+// whether each position takes its lower neighbour), and stored once, the one-record shift built in
+// registers. With kWithTags the tag array, aligned as the key array is, moves in the same pass;
+// otherwise only keys move. Writes the held key (and tag) at the stop and returns it: the j of the
+// straight form.
+template <class V, bool kWithTags>
+uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+    using L = Lanes<V>;
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    const Vec held_key = V::splat(key);
+    intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
+    unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
+    Vec cur_keys = V::load_lanes(position(keys, b), top & L::from_zero(b));
+    Vec cur_tags = kWithTags ? V::load_lanes(position(tags, b), top & L::from_zero(b)) : cur_keys;
+    // The block at b holds the stop: the lanes in `moving` take their lower neighbour and the
+    // highest other lane up to top takes the held record.
+    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys) {
+        const unsigned stop = highest_lane(top_lanes & ~moving);
+        const unsigned written = moving | (1u << stop);
+        V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
+        if (kWithTags) {
+            // Lane 0 does not move, so what enters it does not matter.
+            V::store_lanes(position(tags, b),
+                           V::blend(moving, V::splat(tag), V::shift_in(cur_tags, cur_tags)),
+                           written);
+        }
+        return static_cast<uint32_t>(b + static_cast<intptr_t>(stop));
+    };
+    for (;;) {
+        const intptr_t lower_start = b - W;
+        const unsigned lower_lanes = L::from_zero(lower_start);
+        const Vec lower_keys = lower_lanes == L::kAll
+                                   ? V::load(position(keys, lower_start))
+                                   : V::load_lanes(position(keys, lower_start), lower_lanes);
+        const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
+        // Lanes whose lower neighbour has a greater key; position 0 has no neighbour. In a sorted
+        // prefix these lanes are all those from the stop up to top.
+        const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
+        if ((moving & 1u) == 0) {
+            return finish(moving, top, shifted_keys);
+        }
+        // The whole block (up to top) moves.
+        Vec lower_tags = lower_keys;
+        if (kWithTags) {
+            lower_tags = lower_lanes == L::kAll
+                             ? V::load(position(tags, lower_start))
+                             : V::load_lanes(position(tags, lower_start), lower_lanes);
+        }
+        if (top == L::kAll) {
+            V::store(position(keys, b), shifted_keys);
+            if (kWithTags) {
+                V::store(position(tags, b), V::shift_in(cur_tags, lower_tags));
+            }
+        } else {
+            V::store_lanes(position(keys, b), shifted_keys, moving);
+            if (kWithTags) {
+                V::store_lanes(position(tags, b), V::shift_in(cur_tags, lower_tags), moving);
+            }
+        }
+        cur_keys = lower_keys;
+        cur_tags = lower_tags;
+        b = lower_start;
+        top = L::kAll;
+
+        // The bulk of a long shift: whole blocks with a whole block below them, until the block
+        // that holds the stop.
+        while (b - W >= 0) {
+            const Vec next_keys = V::load(position(keys, b - W));
+            const Vec next_shifted = V::shift_in(cur_keys, next_keys);
+            const unsigned next_moving = V::gt_mask(next_shifted, held_key);
+            if (next_moving != L::kAll) {
+                return finish(next_moving, L::kAll, next_shifted);
+            }
+            V::store(position(keys, b), next_shifted);
+            if (kWithTags) {
+                const Vec next_tags = V::load(position(tags, b - W));
+                V::store(position(tags, b), V::shift_in(cur_tags, next_tags));
+                cur_tags = next_tags;
+            }
+            cur_keys = next_keys;
+            b -= W;
+        }
+    }
+}
+
+// The tag half: tags j..i-1 move one place up and the held tag goes to j, over aligned blocks of
+// the tag array, whose alignment need not match the key array's. Each tag is loaded and stored
+// once.
+template <class V>
+void insert_tag_vec(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
+    using L = Lanes<V>;
+    const intptr_t stop = static_cast<intptr_t>(j);
+    intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
+    unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
+    typename V::Vec cur = V::load_lanes(position(tags, b), top & L::from_zero(b - stop));
+    while (b - static_cast<intptr_t>(V::kLanes) >= stop) {
+        const typename V::Vec lower = V::load(position(tags, b - static_cast<intptr_t>(V::kLanes)));
+        const typename V::Vec shifted = V::shift_in(cur, lower);
+        if (top == L::kAll) {
+            V::store(position(tags, b), shifted);
+        } else {
+            V::store_lanes(position(tags, b), shifted, top);
+        }
+        cur = lower;
+        b -= static_cast<intptr_t>(V::kLanes);
+        top = L::kAll;
+    }
+    while (b > stop) {
+        // The whole block moves; its lane 0 takes the top lane of the block below.
+        const intptr_t lower_start = b - static_cast<intptr_t>(V::kLanes);
+        const unsigned lower_lanes = L::from_zero(lower_start - stop);
+        const typename V::Vec lower = lower_lanes == L::kAll
+                                          ? V::load(position(tags, lower_start))
+                                          : V::load_lanes(position(tags, lower_start), lower_lanes);
+        const typename V::Vec shifted = V::shift_in(cur, lower);
+        if (top == L::kAll) {
+            V::store(position(tags, b), shifted);
+        } else {
+            V::store_lanes(position(tags, b), shifted, top);
+        }
+        cur = lower;
+        b = lower_start;
+        top = L::kAll;
+    }
+    const unsigned moving = top & L::from_zero(b - stop - 1);
+    const typename V::Vec shifted = V::shift_in(cur, cur);  // lane 0 is not stored
+    V::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted),
+                   moving | (1u << static_cast<unsigned>(stop - b)));
+}
+
+// insert_sort_straight with the shift of each record done a vector block at a time: keys and tags
+// in one pass when the two arrays are aligned alike (as the heap usually places them), else the
+// keys first and then the tags, each over its own aligned blocks.
+template <class V>
+void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint32_t key = keys[i];
+        if (!(key < keys[i - 1])) {
+            continue;  // nothing moves: the record stays where it is
+        }
+        const uint32_t tag = tags[i];
+        if (aligned_alike) {
+            insert_record_vec<V, true>(keys, tags, i, key, tag);
+        } else {
+            const uint32_t j = insert_record_vec<V, false>(keys, tags, i, key, tag);
+            insert_tag_vec<V>(tags, j, i, tag);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Library-internal: the vector forms of the moves and of the insertion sort, one set per
+// instruction set, each defined in its own file compiled for that instruction set. Only code that
+// has checked that the CPU runs the set may call them; everything else goes through sort.h or
+// sort_variants.h.
+#pragma once
+
+#include <cstdint>
+
+void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n);
+void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
+void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n);
+void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
+void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n);
+void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
+// The replace sort driving the moves of one set (defined with the scalar code, which only calls
+// the moves).
+void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);

@@ -1,0 +1,210 @@
+// Every vector form the CPU runs against the straight scalar form: the moves call by call, and
+// whole sorts, over key distributions, sizes and array alignments. Results must be identical,
+// keys and tags, including the cells around the range.
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "records.h"
+#include "sort.h"
+#include "sort_variants.h"
+
+void PrintTo(const SortVariant& variant, std::ostream* os) {
+    *os << variant.name;
+}
+
+namespace {
+
+std::vector<SortVariant> vector_variants() {
+    std::vector<SortVariant> out;
+    for (const SortVariant& v : built_sort_variants()) {
+        if (v.isa != InstructionSet::kStraight) {
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+#define SKIP_UNLESS_CPU_RUNS(variant)                                      \
+    if (!cpu_runs(variant)) {                                              \
+        GTEST_SKIP() << (variant).name << " is not supported by this CPU"; \
+    }
+
+// Records placed `offset` words into arrays with guard cells on both sides, so that a form that
+// reads or writes past the range, or mishandles an alignment, shows in the comparison.
+struct Placed {
+    static constexpr uint32_t kGuard = 40;
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> tags;
+    uint32_t offset;
+    uint32_t tag_base;
+
+    Placed(const Records& r, uint32_t key_offset, uint32_t tag_offset)
+        : keys(count_of(r) + 2 * kGuard, 0xDEADBEEFu),
+          tags(count_of(r) + 2 * kGuard, 0xFEEDFACEu),
+          offset(key_offset),
+          tag_base(kGuard + tag_offset) {
+        std::copy(r.keys.begin(), r.keys.end(), keys.begin() + kGuard + key_offset);
+        std::copy(r.tags.begin(), r.tags.end(), tags.begin() + kGuard + tag_offset);
+    }
+    uint32_t* k() { return keys.data() + kGuard + offset; }
+    uint32_t* t() { return tags.data() + tag_base; }
+    bool operator==(const Placed& other) const { return keys == other.keys && tags == other.tags; }
+};
+
+// Key distributions with long chains (few values) and with short ones (many values).
+const std::vector<Distribution> kMoveDistributions = {
+    Distribution::kRandom15Bit,   Distribution::kTwoValues, Distribution::kFiveValues,
+    Distribution::kSixteenValues, Distribution::kTopBitSet, Distribution::kAllEqual};
+
+class MoveVariant : public testing::TestWithParam<std::tuple<SortVariant, Distribution>> {};
+// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or not x86) has no case to run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveVariant);
+
+// Many random moves applied in turn to one evolving array, by the straight form to one copy and
+// by the vector form to another; the copies are compared after every call.
+TEST_P(MoveVariant, EveryCallMatchesStraight) {
+    const auto& [variant, distribution] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    std::mt19937 rng(77);
+    for (uint32_t n : {2u, 3u, 17u, 64u, 129u, 1000u}) {
+        for (uint32_t key_offset : {0u, 1u, 7u, 13u}) {
+            const Records input = make_records(distribution, n, n + key_offset);
+            Placed straight(input, key_offset, 5);
+            Placed fast = straight;
+            for (int call = 0; call < 300; ++call) {
+                uint32_t first = static_cast<uint32_t>(rng() % n);
+                uint32_t last = static_cast<uint32_t>(rng() % n);
+                if (first == last) {
+                    continue;
+                }
+                if (first > last) {
+                    std::swap(first, last);
+                }
+                const bool left = (rng() & 1u) != 0;
+                (left ? replace_left_straight : replace_right_straight)(straight.k(), straight.t(),
+                                                                        first, last);
+                (left ? variant.replace_left : variant.replace_right)(fast.k(), fast.t(), first,
+                                                                      last);
+                ASSERT_TRUE(fast == straight)
+                    << (left ? "replace_left" : "replace_right") << " n=" << n
+                    << " offset=" << key_offset << " first=" << first << " last=" << last;
+            }
+        }
+    }
+}
+
+std::string move_case_name(
+    const testing::TestParamInfo<std::tuple<SortVariant, Distribution>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MoveVariant,
+                         testing::Combine(testing::ValuesIn(vector_variants()),
+                                          testing::ValuesIn(kMoveDistributions)),
+                         move_case_name);
+
+// The replace sort calls each move on the arrays it is sorting; this pair checks each such call
+// of the vector form against the straight form on a copy of the stretch and the cells around it.
+struct CheckedMoves {
+    static inline const SortVariant* variant = nullptr;
+    static inline uint32_t* keys_begin = nullptr;
+    static inline uint32_t* tags_begin = nullptr;
+    static inline uint32_t count = 0;
+    static inline int mismatches = 0;
+    static inline int calls = 0;
+
+    static void check(bool left, uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        ++calls;
+        const uint32_t base = static_cast<uint32_t>(keys - keys_begin);
+        const uint32_t from = base + first >= 16 ? base + first - 16 : 0;
+        const uint32_t to = std::min(count, base + last + 17);
+        std::vector<uint32_t> k(keys_begin + from, keys_begin + to);
+        std::vector<uint32_t> t(tags_begin + from, tags_begin + to);
+        const uint32_t shift = base - from;
+        (left ? replace_left_straight : replace_right_straight)(k.data(), t.data(), first + shift,
+                                                                last + shift);
+        (left ? variant->replace_left : variant->replace_right)(keys, tags, first, last);
+        if (!std::equal(k.begin(), k.end(), keys_begin + from) ||
+            !std::equal(t.begin(), t.end(), tags_begin + from)) {
+            ++mismatches;
+        }
+    }
+    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        check(true, keys, tags, first, last);
+    }
+    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        check(false, keys, tags, first, last);
+    }
+};
+
+class SortVariantCase
+    : public testing::TestWithParam<std::tuple<SortVariant, Distribution, uint32_t>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SortVariantCase);
+
+TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
+    const auto& [variant, distribution, n] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    if (n < 2) {
+        return;
+    }
+    const Records input = make_records(distribution, n, 99 + n);
+    Records r = input;
+    CheckedMoves::variant = &variant;
+    CheckedMoves::keys_begin = r.keys.data();
+    CheckedMoves::tags_begin = r.tags.data();
+    CheckedMoves::count = n;
+    CheckedMoves::mismatches = 0;
+    CheckedMoves::calls = 0;
+    replace_sort_with_moves(r.keys.data(), r.tags.data(), 0, n - 1, CheckedMoves::left,
+                            CheckedMoves::right);
+    EXPECT_EQ(CheckedMoves::mismatches, 0) << "of " << CheckedMoves::calls << " calls";
+    EXPECT_EQ(r, stable_reference(input));
+}
+
+// Whole sorts by the vector form and by the straight form, with the key and tag arrays at every
+// combination of alignments within a 64-byte line.
+TEST_P(SortVariantCase, SortsMatchStraightAtEveryAlignment) {
+    const auto& [variant, distribution, n] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    const Records input = make_records(distribution, n, 7 + n);
+    for (uint32_t key_offset : {0u, 3u, 8u, 15u}) {
+        for (uint32_t tag_offset : {0u, 5u, 12u}) {
+            Placed straight(input, key_offset, tag_offset);
+            Placed fast = straight;
+            insert_sort_straight(straight.k(), straight.t(), n);
+            variant.insert_sort(fast.k(), fast.t(), n);
+            EXPECT_TRUE(fast == straight)
+                << "insert_sort keys+" << key_offset << " tags+" << tag_offset;
+
+            if (n > 0) {
+                Placed straight_replace(input, key_offset, tag_offset);
+                Placed fast_replace = straight_replace;
+                replace_sort_straight(straight_replace.k(), straight_replace.t(), 0, n - 1);
+                variant.replace_sort(fast_replace.k(), fast_replace.t(), 0, n - 1);
+                EXPECT_TRUE(fast_replace == straight_replace)
+                    << "replace_sort keys+" << key_offset << " tags+" << tag_offset;
+            }
+        }
+    }
+}
+
+std::string sort_case_name(
+    const testing::TestParamInfo<std::tuple<SortVariant, Distribution, uint32_t>>& info) {
+    const auto& [variant, distribution, n] = info.param;
+    return std::string(variant.name) + "_" + name_of(distribution) + "_" + std::to_string(n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, SortVariantCase,
+    testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_distributions()),
+                     testing::Values(0u, 1u, 2u, 5u, 16u, 17u, 31u, 33u, 100u, 1000u, 3000u)),
+    sort_case_name);
+
+}  // namespace
