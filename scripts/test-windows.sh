@@ -16,7 +16,10 @@ took() {
 }
 
 step "packages"
-packages=(cmake make file g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# The -posix compilers that the toolchain files use (g++-mingw-w64-i686 and -x86-64 would bring the
+# -win32 ones as well, twice the download), their binutils for objdump, and Wine.
+packages=(cmake make file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 bash scripts/ensure-packages.sh "${packages[@]}"
 took "packages"
@@ -85,6 +88,7 @@ wineserver=/usr/lib/wine/wineserver
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 step "wine start"
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" wineboot </dev/null >/dev/null 2>&1
 took "wine start (prefix $WINEPREFIX)"
@@ -96,7 +100,8 @@ took "unit tests under wine"
 if $has_sortbench; then
   step "sortbench.exe under wine"
   output="$build64/sortbench-wine.txt"
-  "$wine" "$(exe_of windows-x64 sortbench)" </dev/null >"$output"
+  # A full run takes a minute or two; the limit turns a hang into a failure long before CI's own.
+  timeout 1200 "$wine" "$(exe_of windows-x64 sortbench)" </dev/null >"$output"
   took "sortbench.exe under wine"
   bash scripts/check-output-shape.sh "$output"
 else
