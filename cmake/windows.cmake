@@ -14,7 +14,7 @@ add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 # The Windows x64 ABI aligns the stack to 16 bytes only, so a 32-byte vector spilled with an
 # aligned move can fault; the assembler then writes every aligned vector move as an unaligned one,
 # which is just as fast on aligned data. Debian's mingw GCC already emits unaligned moves for
-# its own code; the assembler option also covers intrinsics it maps to aligned moves and inline
+# all of its own code, aligned intrinsics included; the assembler option also covers inline
 # assembly, and any other GCC build.
 check_cxx_compiler_flag(-Wa,-muse-unaligned-vector-move SORTBENCH_HAVE_UNALIGNED_VECTOR_MOVE)
 if(SORTBENCH_HAVE_UNALIGNED_VECTOR_MOVE)
