@@ -8,3 +8,6 @@ bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
+
+# The Windows executables: cross builds, inspection, and the 64-bit tests under Wine.
+bash scripts/test-windows.sh

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_sortbench_output.sh SORTBENCH
-# Runs the benchmark with its output redirected and checks the shape of what it prints, not the
+# Usage: check_sortbench_output.sh SORTBENCH [ARG...]
+# Runs the benchmark (the command given, e.g. the Wine loader and sortbench.exe) with its output redirected and checks the shape of what it prints, not the
 # times and not which sort wins: for each of the ten data counts the two headings, two lines of
 # three times, a table one row longer than the one before; then one verdict line; exit status 0.
 set -uo pipefail
@@ -8,7 +8,7 @@ export LC_ALL=C
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$1" >"$out" </dev/null
+"$@" >"$out" </dev/null
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "sortbench exited with status $status" >&2

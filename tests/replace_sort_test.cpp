@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,15 +77,18 @@ TEST(ReplaceSort, SubRangeLeavesOutsideUntouched) {
             Records r = original;
             replace_sort(r.keys.data(), r.tags.data(), lo, hi);
 
+            // Iterator offsets are signed, and only 32 bits wide on 32-bit targets.
+            const auto first = static_cast<std::ptrdiff_t>(lo);
+            const auto past = static_cast<std::ptrdiff_t>(hi) + 1;
             Records inside;
-            inside.keys.assign(original.keys.begin() + lo, original.keys.begin() + hi + 1);
-            inside.tags.assign(original.tags.begin() + lo, original.tags.begin() + hi + 1);
+            inside.keys.assign(original.keys.begin() + first, original.keys.begin() + past);
+            inside.tags.assign(original.tags.begin() + first, original.tags.begin() + past);
             Records expected = original;
             const Records sorted_inside = stable_reference(inside);
             std::copy(sorted_inside.keys.begin(), sorted_inside.keys.end(),
-                      expected.keys.begin() + lo);
+                      expected.keys.begin() + first);
             std::copy(sorted_inside.tags.begin(), sorted_inside.tags.end(),
-                      expected.tags.begin() + lo);
+                      expected.tags.begin() + first);
             EXPECT_EQ(r, expected) << name_of(d) << " " << lo << ".." << hi;
         }
     }

@@ -5,10 +5,36 @@
 #include <cstddef>
 #include <functional>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
+
+#ifdef _WIN32
+// A thread's start routine has the Windows calling convention, which a lambda cannot have.
+inline DWORD WINAPI small_stack_trampoline(LPVOID body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+#endif
 
 // Returns false when the thread could not be started; otherwise waits for it to finish.
 inline bool run_on_small_stack(size_t stack_bytes, const std::function<void()>& body) {
+#ifdef _WIN32
+    // The native thread call, so that the tests build with either thread model of mingw. The size
+    // is the reservation, as with the POSIX attribute; without the flag it would only be the first
+    // commit, and the reservation would be the executable's default.
+    HANDLE thread = CreateThread(nullptr, stack_bytes, small_stack_trampoline,
+                                 const_cast<std::function<void()>*>(&body),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) {
+        return false;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+#else
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) {
         return false;
@@ -26,4 +52,5 @@ inline bool run_on_small_stack(size_t stack_bytes, const std::function<void()>& 
         pthread_join(thread, nullptr);
     }
     return started;
+#endif
 }

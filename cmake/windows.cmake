@@ -1,0 +1,59 @@
+# Build settings for Windows executables made with the mingw-w64 GCC (cross from Debian, or native).
+include(CheckCXXCompilerFlag)
+
+# <windows.h> without its min and max macros, which break the standard library's.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# printf of the numbers is mingw's own, linked into the executable, rather than that of the
+# msvcrt.dll on the user's machine: the old msvcrt printf stops at 17 significant digits and does
+# not round halfway cases to even, so "%f" and "%14.8f" would print other digits than the Linux
+# build does. Recent mingw headers pick their own printf for C++11 by default; saying so here keeps
+# it that way whatever a source includes first.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+
+# The Windows x64 ABI aligns the stack to 16 bytes only, so a 32-byte vector spilled with an
+# aligned move can fault; the assembler then writes every aligned vector move as an unaligned one,
+# which is just as fast on aligned data. Debian's mingw GCC already emits unaligned moves for
+# all of its own code, aligned intrinsics included; the assembler option also covers inline
+# assembly, and any other GCC build.
+check_cxx_compiler_flag(-Wa,-muse-unaligned-vector-move SORTBENCH_HAVE_UNALIGNED_VECTOR_MOVE)
+if(SORTBENCH_HAVE_UNALIGNED_VECTOR_MOVE)
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+endif()
+
+# 32-bit: double arithmetic in SSE2 registers as on x86-64, so a value is rounded to double when
+# the code says so and not whenever the x87 stack spills; long double stays x87 extended precision.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+# Each .exe runs on its own: no libgcc, libstdc++ or winpthread DLLs beside it. The main thread
+# reserves 1 MiB of stack, the usual Windows default (GNU ld would reserve 2 MiB).
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--stack,1048576)
+
+if(CMAKE_CROSSCOMPILING)
+  # Tests are listed when CTest runs them, not while building: the 32-bit executables cannot run
+  # on the build machine at all.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+  # 64-bit executables run under Wine, with a prefix of their own in the build directory.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(SORTBENCH_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+    if(SORTBENCH_WINE64)
+      set(CMAKE_CROSSCOMPILING_EMULATOR
+          env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+          "WINEDLLOVERRIDES=mscoree,mshtml=" ${SORTBENCH_WINE64})
+    endif()
+  endif()
+
+  # GoogleTest built with the cross compiler from Debian's sources (package googletest).
+  if(SORTBENCH_BUILD_TESTS)
+    set(SORTBENCH_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${SORTBENCH_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+                     EXCLUDE_FROM_ALL SYSTEM)
+    # The project's warning options are for the project's code.
+    set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
+  endif()
+endif()
