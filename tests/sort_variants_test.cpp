@@ -50,8 +50,8 @@ struct Placed {
           tags(count_of(r) + 2 * kGuard, 0xFEEDFACEu),
           offset(key_offset),
           tag_base(kGuard + tag_offset) {
-        std::copy(r.keys.begin(), r.keys.end(), keys.begin() + kGuard + key_offset);
-        std::copy(r.tags.begin(), r.tags.end(), tags.begin() + kGuard + tag_offset);
+        std::copy(r.keys.begin(), r.keys.end(), k());
+        std::copy(r.tags.begin(), r.tags.end(), t());
     }
     uint32_t* k() { return keys.data() + kGuard + offset; }
     uint32_t* t() { return tags.data() + tag_base; }
