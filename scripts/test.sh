@@ -8,3 +8,11 @@ bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake --preset asan
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan -j "$(nproc)"
+
+# Differential fuzzing of the kernels: about 30 seconds for each fuzzer.
+bash scripts/fuzz.sh 30
