@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 
-bash scripts/ensure-packages.sh cmake make clang libclang-rt-dev
+bash scripts/ensure-packages.sh cmake make g++ clang libclang-rt-dev
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
