@@ -9,5 +9,13 @@ cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake --preset asan
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan -j "$(nproc)"
+
+# Differential fuzzing of the kernels: about 30 seconds for each fuzzer.
+bash scripts/fuzz.sh 30
+
 # The Windows executables: cross builds, inspection, and the 64-bit tests under Wine.
 bash scripts/test-windows.sh
