@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "sort.h"
+#include "sort_variants.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ using CollectStep = void (*)(uint32_t* keys, uint32_t* tags, uint32_t pos, bool 
                              uint32_t hi);
 
 struct NamedMove {
-    const char* name;
+    std::string name;
     Move move;
 };
 
@@ -38,11 +38,25 @@ struct NamedCollectStep {
     CollectStep step;
 };
 
-// Each entry must match the model exactly; faster forms of an operation go in here beside the
-// straight one.
-const NamedMove kLeftMoves[] = {{"replace_left", replace_left}};
-const NamedMove kRightMoves[] = {{"replace_right", replace_right}};
-const NamedCollectStep kCollectSteps[] = {{"collect_misplaced", collect_misplaced}};
+// Each entry must match the model exactly: the program's own entry point, and the straight and
+// every vector form that this CPU runs, which therefore also agree with each other.
+std::vector<NamedMove> moves_to_check(bool left) {
+    std::vector<NamedMove> list = {
+        {left ? "replace_left" : "replace_right", left ? replace_left : replace_right}};
+    for (const SortVariant& v : built_sort_variants()) {
+        if (cpu_runs(v)) {
+            list.push_back({std::string(left ? "replace_left/" : "replace_right/") + v.name,
+                            left ? v.replace_left : v.replace_right});
+        }
+    }
+    return list;
+}
+
+const std::vector<NamedMove> kLeftMoves = moves_to_check(true);
+const std::vector<NamedMove> kRightMoves = moves_to_check(false);
+const NamedCollectStep kCollectSteps[] = {
+    {"collect_misplaced", collect_misplaced},
+    {"collect_misplaced/straight", collect_misplaced_straight}};
 
 constexpr uint32_t kMaxRecords = 2048;
 
@@ -120,7 +134,7 @@ void expect_same(const char* name, const std::string& context, const Records& go
     }
 }
 
-void check_move(const NamedMove* moves, size_t count, bool left, const Records& in, uint32_t a,
+void check_move(const std::vector<NamedMove>& moves, bool left, const Records& in, uint32_t a,
                 uint32_t b) {
     const uint32_t first = std::min(a, b);
     const uint32_t last = std::max(a, b);
@@ -130,10 +144,10 @@ void check_move(const NamedMove* moves, size_t count, bool left, const Records& 
     const Records want =
         left ? model_replace_left(in, first, last) : model_replace_right(in, first, last);
     const std::string context = "first " + std::to_string(first) + ", last " + std::to_string(last);
-    for (size_t i = 0; i < count; ++i) {
+    for (const NamedMove& m : moves) {
         Records got = in;
-        moves[i].move(got.keys.data(), got.tags.data(), first, last);
-        expect_same(moves[i].name, context, got, want);
+        m.move(got.keys.data(), got.tags.data(), first, last);
+        expect_same(m.name.c_str(), context, got, want);
     }
 }
 
@@ -189,10 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (mode & 3u) {
         case 0:
-            check_move(kLeftMoves, std::size(kLeftMoves), true, records, v[0], v[1]);
+            check_move(kLeftMoves, true, records, v[0], v[1]);
             break;
         case 1:
-            check_move(kRightMoves, std::size(kRightMoves), false, records, v[0], v[1]);
+            check_move(kRightMoves, false, records, v[0], v[1]);
             break;
         case 2:
             check_collect(true, records, v);

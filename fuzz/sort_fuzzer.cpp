@@ -10,35 +10,51 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "sort.h"
+#include "sort_variants.h"
 
 namespace {
 
 // Every sort is called through the same inclusive-range form.
-using RangeSort = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+using RangeSort = std::function<void(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)>;
 
-void insert_sort_on_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    if (lo < hi) {
-        insert_sort(keys + lo, tags + lo, hi - lo + 1);
-    }
+RangeSort insert_sort_on_range(InsertSortFn insert) {
+    return [insert](uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+        if (lo < hi) {
+            insert(keys + lo, tags + lo, hi - lo + 1);
+        }
+    };
 }
 
 struct NamedSort {
-    const char* name;
+    std::string name;
     RangeSort sort;
 };
 
-// Each entry must give exactly the stable sort's result; faster forms of a sort go in here beside
-// the straight one.
-const NamedSort kSorts[] = {
-    {"insert_sort", insert_sort_on_range},
-    {"replace_sort", replace_sort},
-};
+// Each entry must give exactly the stable sort's result: the program's own entry points, and the
+// straight and every vector form of both sorts that this CPU runs, which therefore also agree
+// with each other.
+const std::vector<NamedSort>& sorts_to_check() {
+    static const std::vector<NamedSort> sorts = [] {
+        std::vector<NamedSort> list = {{"insert_sort", insert_sort_on_range(insert_sort)},
+                                       {"replace_sort", replace_sort}};
+        for (const SortVariant& v : built_sort_variants()) {
+            if (cpu_runs(v)) {
+                list.push_back(
+                    {std::string("insert_sort/") + v.name, insert_sort_on_range(v.insert_sort)});
+                list.push_back({std::string("replace_sort/") + v.name, v.replace_sort});
+            }
+        }
+        return list;
+    }();
+    return sorts;
+}
 
 constexpr uint32_t kMaxRecords = 4096;
 
@@ -82,14 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    for (const NamedSort& s : kSorts) {
+    for (const NamedSort& s : sorts_to_check()) {
         // Exactly n elements each, so that AddressSanitizer sees any access past the array.
         std::vector<uint32_t> got_keys = keys;
         std::vector<uint32_t> got_tags = tags;
         s.sort(got_keys.data(), got_tags.data(), lo, hi);
         if (got_keys != want_keys || got_tags != want_tags) {
             const std::string context = "lo " + std::to_string(lo) + ", hi " + std::to_string(hi);
-            report_mismatch(s.name, context.c_str(), got_keys, got_tags, want_keys, want_tags);
+            report_mismatch(s.name.c_str(), context.c_str(), got_keys, got_tags, want_keys,
+                            want_tags);
         }
     }
     return 0;
