@@ -22,8 +22,8 @@ void platform_message_box(const char* text, const char* caption);
 // each line shows the moment it is printed, and fully buffered when it is redirected.
 void platform_console_setup();
 
-// Writes a fixed text to standard output. Redirected output receives the code page 932 bytes as they
-// stand; a console shows the same characters in its own character set.
-// Writes through the C stream `stdout`, as the driver's printf of the numbers does: the two keep
-// their order, and a failed write shows in ferror(stdout), which the driver checks at the end.
+// Writes a fixed text to standard output. Redirected output receives the code page 932 bytes as
+// they stand; a console shows the same characters in its own character set. Writes through the C
+// stream `stdout`, as the driver's printf of the numbers does: the two keep their order, and a
+// failed write shows in ferror(stdout), which the driver checks at the end.
 void platform_print_text(const char* text);

@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev clang-format
+
+# Every C++ source in the project's format.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
