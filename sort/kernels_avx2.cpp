@@ -11,6 +11,7 @@ namespace {
 struct Avx2 {
     using Vec = __m256i;
     static constexpr unsigned kLanes = 8;
+    static constexpr bool kMaskedEdges = true;
 
     static Vec splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) {

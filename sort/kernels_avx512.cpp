@@ -12,6 +12,7 @@ namespace {
 struct Avx512 {
     using Vec = __m512i;
     static constexpr unsigned kLanes = 16;
+    static constexpr bool kMaskedEdges = true;
 
     static __mmask16 k(unsigned lanes) { return static_cast<__mmask16>(lanes); }
 

@@ -11,6 +11,8 @@ namespace {
 struct Sse2 {
     using Vec = __m128i;
     static constexpr unsigned kLanes = 4;
+    // Masked loads are emulated lane by lane here, no cheaper than the scalar steps.
+    static constexpr bool kMaskedEdges = false;
 
     static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Vec*>(p)); }

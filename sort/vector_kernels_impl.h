@@ -15,7 +15,9 @@
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
-//   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere.
+//   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
+//   bool kMaskedEdges -- load_lanes is cheap enough to compare the partial blocks at the ends of a
+//       move's stretch in one go.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +65,19 @@ struct Lanes {
     }
 };
 
+// The chain positions of the block at `base` (which may begin before the array) among the selected
+// lanes, by one masked compare: only the selected lanes' memory is read.
+template <class V>
+unsigned chain_lanes(uint32_t* keys, intptr_t base, unsigned lanes, typename V::Vec chain) {
+    // Unselected lanes load as zero, which may be the chain key itself.
+    return V::eq_mask(V::load_lanes(position(keys, base), lanes), chain) & lanes;
+}
+
 // Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
 // comparing a vector of keys at a time from the top down, and the same writes in the same order.
 template <class V>
 void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using L = Lanes<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
@@ -79,23 +90,33 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     };
     // Chain positions of one vector, highest first; writes go to the hole above them only, so the
     // lanes not yet taken still hold what the compare saw.
-    auto take_lanes = [&](uint32_t base, unsigned mask) {
+    auto take_lanes = [&](intptr_t base, unsigned mask) {
         while (mask != 0) {
             const unsigned lane = highest_lane(mask);
             mask &= ~(1u << lane);
-            take(base + lane);
+            take(static_cast<uint32_t>(base + static_cast<intptr_t>(lane)));
         }
     };
+    const typename V::Vec chain = V::splat(chain_key);
 
-    // Positions first..j-1 remain to be scanned, from the top down.
+    // Positions first..j-1 remain to be scanned, from the top down. The partial blocks at the two
+    // ends take one masked compare each where V has cheap masked loads, else go key by key.
     uint32_t j = last;
-    while (j > first && lane_of<W>(keys + j) != 0) {
-        --j;
-        if (keys[j] == chain_key) {
-            take(j);
+    if constexpr (V::kMaskedEdges) {
+        const intptr_t top = static_cast<intptr_t>(last) - 1;
+        const intptr_t base = top - static_cast<intptr_t>(lane_of<W>(keys + top));
+        const intptr_t below_first = base - static_cast<intptr_t>(first);
+        const unsigned lanes = L::up_to(top - base) & L::from_zero(below_first);
+        take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
+        j = below_first > 0 ? static_cast<uint32_t>(base) : first;
+    } else {
+        while (j > first && lane_of<W>(keys + j) != 0) {
+            --j;
+            if (keys[j] == chain_key) {
+                take(j);
+            }
         }
     }
-    const typename V::Vec chain = V::splat(chain_key);
     while (j - first >= 4 * W) {
         j -= 4 * W;
         if (V::any_eq4(keys + j, chain)) {
@@ -108,10 +129,18 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         j -= W;
         take_lanes(j, V::eq_mask(V::load(keys + j), chain));
     }
-    while (j > first) {
-        --j;
-        if (keys[j] == chain_key) {
-            take(j);
+    if constexpr (V::kMaskedEdges) {
+        if (j > first) {
+            const intptr_t base = static_cast<intptr_t>(j) - static_cast<intptr_t>(W);
+            const unsigned lanes = L::from_zero(base - static_cast<intptr_t>(first));
+            take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
+        }
+    } else {
+        while (j > first) {
+            --j;
+            if (keys[j] == chain_key) {
+                take(j);
+            }
         }
     }
     keys[first] = carried_key;
@@ -121,6 +150,7 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
 // Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up.
 template <class V>
 void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using L = Lanes<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
@@ -131,23 +161,35 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         tags[hole] = tags[j];
         hole = j;
     };
-    auto take_lanes = [&](uint32_t base, unsigned mask) {
+    auto take_lanes = [&](intptr_t base, unsigned mask) {
         while (mask != 0) {
             const unsigned lane = lowest_lane(mask);
             mask &= mask - 1u;
-            take(base + lane);
+            take(static_cast<uint32_t>(base + static_cast<intptr_t>(lane)));
         }
     };
+    const typename V::Vec chain = V::splat(chain_key);
 
     // Positions j..last remain to be scanned, from the bottom up.
     uint32_t j = first + 1;
-    while (j <= last && lane_of<W>(keys + j) != 0) {
-        if (keys[j] == chain_key) {
-            take(j);
+    if constexpr (V::kMaskedEdges) {
+        const intptr_t bottom = static_cast<intptr_t>(j);
+        const intptr_t base = bottom - static_cast<intptr_t>(lane_of<W>(keys + j));
+        const intptr_t above_last =
+            base + static_cast<intptr_t>(W) - 1 - static_cast<intptr_t>(last);
+        const unsigned lanes =
+            (L::kAll << static_cast<unsigned>(bottom - base)) &
+            (above_last > 0 ? L::up_to(static_cast<intptr_t>(last) - base) : L::kAll);
+        take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
+        j = above_last < 0 ? static_cast<uint32_t>(base) + W : last + 1;
+    } else {
+        while (j <= last && lane_of<W>(keys + j) != 0) {
+            if (keys[j] == chain_key) {
+                take(j);
+            }
+            ++j;
         }
-        ++j;
     }
-    const typename V::Vec chain = V::splat(chain_key);
     while (last - j + 1 >= 4 * W) {
         if (V::any_eq4(keys + j, chain)) {
             for (uint32_t q = 0; q < 4; ++q) {
@@ -160,11 +202,17 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         take_lanes(j, V::eq_mask(V::load(keys + j), chain));
         j += W;
     }
-    while (j <= last) {
-        if (keys[j] == chain_key) {
-            take(j);
+    if constexpr (V::kMaskedEdges) {
+        if (j <= last) {
+            take_lanes(j, chain_lanes<V>(keys, j, L::up_to(last - j), chain));
         }
-        ++j;
+    } else {
+        while (j <= last) {
+            if (keys[j] == chain_key) {
+                take(j);
+            }
+            ++j;
+        }
     }
     keys[last] = carried_key;
     tags[last] = carried_tag;
