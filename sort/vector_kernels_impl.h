@@ -121,13 +121,14 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         j -= 4 * W;
         if (V::any_eq4(keys + j, chain)) {
             for (uint32_t q = 4; q-- > 0;) {
-                take_lanes(j + q * W, V::eq_mask(V::load(keys + j + q * W), chain));
+                take_lanes(static_cast<intptr_t>(j + q * W),
+                           V::eq_mask(V::load(keys + j + q * W), chain));
             }
         }
     }
     while (j - first >= W) {
         j -= W;
-        take_lanes(j, V::eq_mask(V::load(keys + j), chain));
+        take_lanes(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
     }
     if constexpr (V::kMaskedEdges) {
         if (j > first) {
@@ -193,18 +194,21 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     while (last - j + 1 >= 4 * W) {
         if (V::any_eq4(keys + j, chain)) {
             for (uint32_t q = 0; q < 4; ++q) {
-                take_lanes(j + q * W, V::eq_mask(V::load(keys + j + q * W), chain));
+                take_lanes(static_cast<intptr_t>(j + q * W),
+                           V::eq_mask(V::load(keys + j + q * W), chain));
             }
         }
         j += 4 * W;
     }
     while (last - j + 1 >= W) {
-        take_lanes(j, V::eq_mask(V::load(keys + j), chain));
+        take_lanes(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
         j += W;
     }
     if constexpr (V::kMaskedEdges) {
         if (j <= last) {
-            take_lanes(j, chain_lanes<V>(keys, j, L::up_to(last - j), chain));
+            const intptr_t base = static_cast<intptr_t>(j);
+            const unsigned lanes = L::up_to(static_cast<intptr_t>(last) - base);
+            take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
         }
     } else {
         while (j <= last) {
