@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "records.h"
 
 namespace fakes {
 
@@ -97,17 +98,11 @@ inline void release(void* block) {
     std::free(block);
 }
 
+// The right result at once: the tests' stable reference sort, in place on raw arrays.
 inline void stable_sort_records(uint32_t* keys, uint32_t* tags, uint32_t n) {
-    std::vector<std::pair<uint32_t, uint32_t>> records(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        records[i] = {keys[i], tags[i]};
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (uint32_t i = 0; i < n; ++i) {
-        keys[i] = records[i].first;
-        tags[i] = records[i].second;
-    }
+    const Records sorted = stable_reference(Records{{keys, keys + n}, {tags, tags + n}});
+    std::copy(sorted.keys.begin(), sorted.keys.end(), keys);
+    std::copy(sorted.tags.begin(), sorted.tags.end(), tags);
 }
 
 inline void stable_sort_range(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
