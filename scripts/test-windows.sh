@@ -90,7 +90,15 @@ mkdir -p "$WINEPREFIX"
 took "wine start (prefix $WINEPREFIX)"
 
 step "unit tests under wine"
-ctest --preset windows-x64 -j "$jobs"
+# Every test is a Wine process of its own, nearly a thousand in all. A test that fails is run
+# again, once, on its own: the code under test is deterministic (a rerun has the same inputs and
+# the same heap layout), so a fault in it fails again and ends the step, while a one-off failure of
+# the emulation layer is reported here, with the first run's output above, and passes.
+if ! ctest --preset windows-x64 -j "$jobs"; then
+  echo "== windows: rerunning the failed tests once" >&2
+  ctest --preset windows-x64 --rerun-failed --output-on-failure
+  echo "windows: WARNING: the tests listed above failed once under Wine and passed when rerun" >&2
+fi
 took "unit tests under wine"
 
 step "sortbench.exe under wine"

@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(All, MoveVariant,
                                           testing::ValuesIn(kMoveDistributions)),
                          move_case_name);
 
+// Position of an array's start within a 64-byte line, in 32-bit words.
+uint32_t address_lane(const uint32_t* p) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) / sizeof(uint32_t) % 16);
+}
+
 // The replace sort calls each move on the arrays it is sorting; this pair checks each such call
 // of the vector form against the straight form on a copy of the stretch and the cells around it.
 struct CheckedMoves {
@@ -119,6 +124,7 @@ struct CheckedMoves {
     static inline uint32_t count = 0;
     static inline int mismatches = 0;
     static inline int calls = 0;
+    static inline std::string first_mismatch;
 
     static void check(bool left, uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         ++calls;
@@ -133,7 +139,14 @@ struct CheckedMoves {
         (left ? variant->replace_left : variant->replace_right)(keys, tags, first, last);
         if (!std::equal(k.begin(), k.end(), keys_begin + from) ||
             !std::equal(t.begin(), t.end(), tags_begin + from)) {
-            ++mismatches;
+            if (mismatches++ == 0) {
+                // Enough to replay the call: the move, its range and where the arrays lie.
+                first_mismatch = std::string(left ? "replace_left" : "replace_right") + " call " +
+                                 std::to_string(calls) + " at " + std::to_string(base) + "+[" +
+                                 std::to_string(first) + ", " + std::to_string(last) +
+                                 "], keys lane " + std::to_string(address_lane(keys_begin)) +
+                                 ", tags lane " + std::to_string(address_lane(tags_begin));
+            }
         }
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
@@ -162,9 +175,11 @@ TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
     CheckedMoves::count = n;
     CheckedMoves::mismatches = 0;
     CheckedMoves::calls = 0;
+    CheckedMoves::first_mismatch.clear();
     replace_sort_with_moves(r.keys.data(), r.tags.data(), 0, n - 1, CheckedMoves::left,
                             CheckedMoves::right);
-    EXPECT_EQ(CheckedMoves::mismatches, 0) << "of " << CheckedMoves::calls << " calls";
+    EXPECT_EQ(CheckedMoves::mismatches, 0)
+        << "of " << CheckedMoves::calls << " calls; first: " << CheckedMoves::first_mismatch;
     EXPECT_EQ(r, stable_reference(input));
 }
 
