@@ -28,26 +28,31 @@ TEST(PlatformCounter, NeverGoesBack) {
     }
 }
 
-// Counts divided by the frequency are seconds: compared with the calendar clock over the same
-// interval, with wide bounds since that clock may tick coarsely.
+// Counts divided by the frequency are seconds: compared with the calendar clock, which is read
+// on both sides of each counter read, so that a pause of the process at either end widens the
+// bounds instead of failing the test. The bounds are wide as that clock may tick coarsely.
 TEST(PlatformCounter, FrequencyGivesSeconds) {
+    using Wall = std::chrono::system_clock;
+    const auto ms_between = [](Wall::time_point from, Wall::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
     int64_t frequency = 0;
     int64_t start = 0;
     int64_t end = 0;
     ASSERT_TRUE(platform_query_frequency(&frequency));
-    const auto wall_start = std::chrono::system_clock::now();
+    const auto before_start = Wall::now();
     ASSERT_TRUE(platform_query_counter(&start));
-    auto wall_ms = 0.0;
-    do {
-        wall_ms =
-            std::chrono::duration<double, std::milli>(std::chrono::system_clock::now() - wall_start)
-                .count();
-    } while (wall_ms < 200.0);
+    const auto after_start = Wall::now();
+    auto before_end = after_start;
+    while (ms_between(after_start, before_end) < 200.0) {
+        before_end = Wall::now();
+    }
     ASSERT_TRUE(platform_query_counter(&end));
+    const auto after_end = Wall::now();
     const long double counter_ms =
         static_cast<long double>(end - start) / static_cast<long double>(frequency) * 1000;
-    EXPECT_GT(counter_ms, wall_ms / 2);
-    EXPECT_LT(counter_ms, wall_ms * 2);
+    EXPECT_GT(counter_ms, ms_between(after_start, before_end) / 2);
+    EXPECT_LT(counter_ms, ms_between(before_start, after_end) * 2);
 }
 
 }  // namespace
