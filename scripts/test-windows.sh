@@ -17,9 +17,12 @@ took() {
 
 step "packages"
 # The -posix compilers that the toolchain files use (g++-mingw-w64-i686 and -x86-64 would bring the
-# -win32 ones as well, twice the download), their binutils for objdump, and Wine.
+# -win32 ones as well, twice the download), their binutils for objdump, and Wine. Without its
+# preloader, Wine's loader fails to start about one process in three thousand ("failed to map the
+# shared user data"), when a library lands on an address Windows reserves; the preloader keeps
+# those addresses free before anything else is mapped.
 packages=(cmake make file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64)
+          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 wine64-preloader)
 [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 bash scripts/ensure-packages.sh "${packages[@]}"
 took "packages"
@@ -93,7 +96,8 @@ step "unit tests under wine"
 # Every test is a Wine process of its own, nearly a thousand in all. A test that fails is run
 # again, once, on its own: the code under test is deterministic (a rerun has the same inputs and
 # the same heap layout), so a fault in it fails again and ends the step, while a one-off failure of
-# the emulation layer is reported here, with the first run's output above, and passes.
+# Wine itself (a process that ends before the test program starts) is reported here, with the
+# first run's output above, and passes.
 if ! ctest --preset windows-x64 -j "$jobs"; then
   echo "== windows: rerunning the failed tests once" >&2
   ctest --preset windows-x64 --rerun-failed --output-on-failure
