@@ -42,7 +42,7 @@ void collect_misplaced(uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_
 void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 
 // ---------------------------------------------------------------------------------------------
-// The functions above run the fastest form this CPU supports, picked once, at the first call,
+// The functions above run the fastest form this CPU supports, picked once, as the program starts,
 // among the vector forms built into the program (see sort_variants.h). Every form gives exactly
 // the result of the straight scalar form below, making the same comparisons and writing the same
 // records; the straight forms are the reference the vector forms are tested against.

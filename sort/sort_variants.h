@@ -33,7 +33,8 @@ const std::vector<SortVariant>& built_sort_variants();
 // Whether the running CPU (and operating system) can execute the form.
 bool cpu_runs(const SortVariant& variant);
 
-// The widest built form that the CPU runs; chosen at the first call and kept from then on.
+// The widest built form that the CPU runs; chosen once, while the program starts (or at the first
+// call, if that comes earlier), and kept from then on.
 const SortVariant& fastest_sort_variant();
 
 // The replace sort with the given pair of moves in place of replace_left and replace_right, for
