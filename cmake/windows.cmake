@@ -46,9 +46,10 @@ if(CMAKE_CROSSCOMPILING)
     endif()
   endif()
 
-  # GoogleTest built with the cross compiler from Debian's sources (package googletest).
-  if(SORTBENCH_BUILD_TESTS)
-    set(SORTBENCH_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+  # GoogleTest built with the cross compiler from Debian's sources (package googletest); without
+  # them the unit tests are left out (tests/CMakeLists.txt says so).
+  set(SORTBENCH_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+  if(SORTBENCH_BUILD_TESTS AND EXISTS ${SORTBENCH_GOOGLETEST_SOURCE}/CMakeLists.txt)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${SORTBENCH_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Usage: ensure-packages.sh PACKAGE...
 # Installs, with apt-get, those of the given Debian packages that are not installed yet.
+#
+# Everything this step and the package tools print goes to standard error: the scripts that call
+# it keep standard output for what they produce (run-benchmark.sh's is the benchmark's own output).
 set -euo pipefail
+exec 1>&2
 
 missing=()
 for pkg in "$@"; do
@@ -11,7 +15,7 @@ for pkg in "$@"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "installing: ${missing[*]}" >&2
+echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

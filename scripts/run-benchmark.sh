@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev
+# Only what building and running sortbench needs; the tests' libraries are the test command's.
+bash scripts/ensure-packages.sh cmake make g++
 
 # Build messages go to standard error, so that standard output is the benchmark's alone.
 cmake --preset release >&2
