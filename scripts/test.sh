@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev clang-format
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev clang-format \
+  gnuplot-nox
 
 # Every C++ source in the project's format.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
