@@ -43,9 +43,9 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 
 // ---------------------------------------------------------------------------------------------
 // The functions above run the fastest form this CPU supports, picked once, as the program starts,
-// among the vector forms built into the program (see sort_variants.h). Every form gives exactly
-// the result of the straight scalar form below, making the same comparisons and writing the same
-// records; the straight forms are the reference the vector forms are tested against.
+// among the vector forms built into the program (see sort_variants.h, which says exactly what each
+// form shares with its straight form). Every form leaves exactly the result of the straight
+// scalar form below; the straight forms are the reference the vector forms are tested against.
 
 void insert_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_straight(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);

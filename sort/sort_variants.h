@@ -1,11 +1,21 @@
 // The per-instruction-set forms of the kernels, for tests and benchmarks. The program itself
 // needs only sort.h, whose functions run the fastest form of this list that the CPU supports.
 //
-// Every form keeps the straight form's algorithm exactly: the same key comparisons with the same
-// outcomes, and the same records written to the same places (the moves write only the chain
-// records and the carried one, in the straight order; the insertion sort writes each passed record
-// once, one place up, and the held record once). Only the way the keys are compared and the
-// records copied differs: a vector register of keys at a time.
+// Every form keeps the straight form's algorithm and leaves the same result, the replace sort's
+// partitions and moves included. What each vector form shares with its straight form, exactly:
+// - The moves read the keys of the stretch that the straight move reads and no other: a register
+//   of them at a time (the partial blocks at the ends key by key, or with one masked load where
+//   that is cheap), and a group of four registers that holds a chain key is compared again one
+//   register at a time. They find the same chain and write the same records to the same places
+//   in the same order: the chain records and the carried one.
+// - The insertion sort writes the same records to the same places: each record it passes once,
+//   one place up, and the held record once at its stop. It compares a whole block of keys against
+//   the held key at a time, so it also compares keys below the stop within the stop's block, and
+//   it writes nothing for a record that stays where it is (the straight form stores it back onto
+//   itself). When the key and tag arrays are not aligned alike it shifts the keys first, then the
+//   tags.
+// The replace sort's scan, exchanges and recursion are the straight code, calling its form's
+// moves.
 #pragma once
 
 #include <cstdint>
