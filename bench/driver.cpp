@@ -45,13 +45,6 @@ bool allocate_arrays(const BenchEnvironment& env, uint32_t n, Arrays& a) {
     return true;
 }
 
-void copy_source_to_work(const Arrays& a, uint32_t n) {
-    for (uint32_t j = 0; j < n; ++j) {
-        a.work_keys[j] = a.source_keys[j];
-        a.work_tags[j] = a.source_tags[j];
-    }
-}
-
 // Times one call of sort_call. The signal fences keep the compiler from moving memory accesses (the
 // copy before, the check after) across the counter reads into the timed interval; they emit no
 // instruction, unlike a hardware fence, which would itself take time. The counter reads and the
@@ -79,10 +72,10 @@ bool run_trial(const BenchEnvironment& env, const Arrays& a, uint32_t n, SortCal
                const char* failure_text, double& total_ms) {
     bool failed = false;
     for (uint32_t run = 0; run < kRunsPerTrial; ++run) {
-        copy_source_to_work(a, n);
+        env.copy(a.source_keys, a.source_tags, a.work_keys, a.work_tags, n);
         const double t = timed_run(env, sort_call);
         std::fprintf(env.out, kTimeFormat, t);
-        if (check_order(a.work_keys, a.work_tags, n) == 1) {
+        if (env.check(a.work_keys, a.work_tags, n) == 1) {
             failed = true;
             env.message_box(failure_text, kBoxCaption);
         }
@@ -105,6 +98,14 @@ int finish(const BenchEnvironment& env, int status) {
 }
 
 }  // namespace
+
+void copy_records(const uint32_t* source_keys, const uint32_t* source_tags, uint32_t* work_keys,
+                  uint32_t* work_tags, uint32_t n) {
+    for (uint32_t j = 0; j < n; ++j) {
+        work_keys[j] = source_keys[j];
+        work_tags[j] = source_tags[j];
+    }
+}
 
 double run_time_ms(int64_t start, int64_t end, int64_t frequency) {
     // Unsigned subtraction wraps instead of overflowing; the conversion back is two's complement.

@@ -17,7 +17,8 @@ enum ExitStatus : int {
 };
 
 // Everything the run reaches outside itself, so that a test can script the counter, fail a sort
-// on purpose and capture the output. main() passes the real ones (platform_environment()).
+// on purpose, capture the output and see every step a run takes, the copy and the check included.
+// main() passes the real ones (platform_environment()).
 struct BenchEnvironment {
     bool (*query_frequency)(int64_t* counts_per_second);
     bool (*query_counter)(int64_t* count);
@@ -31,6 +32,11 @@ struct BenchEnvironment {
     void (*release)(void* block);
     void (*insert)(uint32_t* keys, uint32_t* tags, uint32_t n);
     void (*replace)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+    // Makes the work pair a fresh copy of the source pair before each run (copy_records).
+    void (*copy)(const uint32_t* source_keys, const uint32_t* source_tags, uint32_t* work_keys,
+                 uint32_t* work_tags, uint32_t n);
+    // Judges each sorted result: exactly 1 means a bad one (check_order).
+    int (*check)(const uint32_t* keys, const uint32_t* tags, uint32_t n);
 };
 
 // The environment of a real run: the platform layer, standard output and error, the heap and the
@@ -39,6 +45,10 @@ BenchEnvironment platform_environment();
 
 // Runs the whole benchmark and returns its ExitStatus. Writes the results table's globals.
 int run_benchmark(const BenchEnvironment& env);
+
+// Copies records 0 .. n-1 of the source pair into the work pair, in ascending order.
+void copy_records(const uint32_t* source_keys, const uint32_t* source_tags, uint32_t* work_keys,
+                  uint32_t* work_tags, uint32_t n);
 
 // Milliseconds between two counter readings: (end - start) as a wrapping 64-bit difference,
 // divided by the frequency and multiplied by 1000 in extended precision, rounded once to double.

@@ -28,5 +28,7 @@ BenchEnvironment platform_environment() {
     env.release = heap_release;
     env.insert = insert_sort;
     env.replace = replace_sort;
+    env.copy = copy_records;
+    env.check = check_order;
     return env;
 }

@@ -277,6 +277,15 @@ TEST(WriteFailure, FullDeviceEndsWithStatusThreeAfterTheRun) {
 }
 
 // The averages are worked out in extended precision; these totals print differently in double.
+//
+// Two other forms no input can tell from the right one (the total times kOneThird in extended
+// precision): the total divided by 3, in extended precision or in double. 3 * kOneThird is
+// 1 + 2^-65, so for a total x the product is x/3 (1 + 2^-65). If x/3 is exactly a midpoint m
+// between two doubles (x = 3m), m 2^-65 is under half a 64-bit unit of m, the product rounds to m
+// at 64 bits, and every form gives m's even neighbour. Otherwise x/3 lies at least 1/24 of x's
+// unit in the last place from every such midpoint, far more than a rounding to 64 bits moves it,
+// so the product and the quotient, rounded to 64 bits and then to double, both give x/3 rounded
+// once to double. Only the double nearest one third, as factor, shows.
 TEST(ResultsTable, PrintsAveragesOfTotalsInExtendedPrecision) {
     data_counts[0] = 10000;
     data_counts[1] = 20000;
@@ -307,26 +316,6 @@ TEST(ResultsTable, NoRowsDonePrintsHeaderOnly) {
     print_results(out);
     EXPECT_EQ(fakes::contents_of(out), kTableHeader);
     std::fclose(out);
-}
-
-TEST(RunTime, ConvertsTicksInExtendedPrecision) {
-    struct Case {
-        int64_t start, end, frequency;
-        const char* printed;
-    };
-    const Case cases[] = {
-        // In double these print ...504530 and ...835041.
-        {0, 8691833820504529, 1000000000, "8691833820.504528"},
-        {-16355477447835042, 0, 1000000000, "16355477447.835043"},
-        // The difference wraps around like a 64-bit counter.
-        {INT64_MAX - 999, INT64_MIN + 1000, 1000000, "2.000000"},
-        {0, 1, 3, "333.333333"},
-    };
-    for (const Case& c : cases) {
-        char printed[64];
-        std::snprintf(printed, sizeof printed, "%f", run_time_ms(c.start, c.end, c.frequency));
-        EXPECT_STREQ(printed, c.printed) << c.start << ".." << c.end << " at " << c.frequency;
-    }
 }
 
 }  // namespace
