@@ -27,7 +27,9 @@ sudo=""
 step "32-bit support"
 # Whether this kernel runs 32-bit x86 programs (some kernels are built or booted without them): a
 # static i386 program that only exits with status 42, assembled and linked here.
-probe_dir=$(mktemp -d)
+probe_dir=build/i386-probe  # not in /tmp, which may be mounted without the right to run programs
+rm -rf "$probe_dir"
+mkdir -p "$probe_dir"
 if ! command -v as >/dev/null || ! command -v ld >/dev/null; then
   bash scripts/ensure-packages.sh binutils
 fi
@@ -63,8 +65,7 @@ packages=(cmake make file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
 if [ "$runs_32bit" = yes ]; then
   # Debian's 32-bit Wine comes from the i386 architecture, with its own preloader.
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-    $sudo apt-get update -qq
+    $sudo dpkg --add-architecture i386  # ensure-packages.sh then reads the package lists again
   fi
   packages+=(wine32:i386 wine32-preloader:i386)
 fi

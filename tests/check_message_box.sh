@@ -38,11 +38,16 @@ for ((i = 0; i < 600; i++)); do
 done
 [ -n "$window" ] || fail "no window captioned \"info\" within 60 s"
 
-# A line of times, as the terminal shows it.
+# What the terminal shows once the box is up: the first replace time last. The terminal's record
+# may lag a moment behind the window, so it is read again for up to 5 s.
 time='[0-9]+\.[0-9]{6} '
-shown_at_box=$(perl "$here/render_terminal_log.pl" "$log")
+for ((i = 0; i < 50; i++)); do
+  shown_at_box=$(perl "$here/render_terminal_log.pl" "$log")
+  [[ "$shown_at_box" =~ ^insert\ sort$'\n'($time){3}$'\n'replace\ sort$'\n'$time$ ]] && break
+  sleep 0.1
+done
 [[ "$shown_at_box" =~ ^insert\ sort$'\n'($time){3}$'\n'replace\ sort$'\n'$time$ ]] ||
-  fail "when the box appeared the terminal did not end with the first replace time:
+  fail "with the box up the terminal did not end with the first replace time:
 $shown_at_box"
 sleep 1
 import -window root "$out_dir/screen.png" || fail "no screenshot of the screen"
