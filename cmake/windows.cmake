@@ -32,17 +32,25 @@ endif()
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--stack,1048576)
 
 if(CMAKE_CROSSCOMPILING)
-  # Tests are listed when CTest runs them, not while building: the 32-bit executables cannot run
-  # on the build machine at all.
+  # Tests are listed when CTest runs them, not while building, under the Wine found below.
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-  # 64-bit executables run under Wine, with a prefix of their own in the build directory.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    find_program(SORTBENCH_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-    if(SORTBENCH_WINE64)
+  # The executables run under Wine, with a prefix of their own in the build directory: the 64-bit
+  # ones under wine64, the 32-bit ones under Debian's 32-bit loader (package wine32:i386, which
+  # needs a kernel that runs 32-bit programs). Without it they are built only.
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      find_program(SORTBENCH_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+      set(sortbench_wine ${SORTBENCH_WINE64})
+    else()
+      # /usr/lib/wine/wine alone: the wine on PATH is a wrapper that may pick another loader.
+      find_program(SORTBENCH_WINE32 wine PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+      set(sortbench_wine ${SORTBENCH_WINE32})
+    endif()
+    if(sortbench_wine)
       set(CMAKE_CROSSCOMPILING_EMULATOR
           env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-          "WINEDLLOVERRIDES=mscoree,mshtml=" ${SORTBENCH_WINE64})
+          "WINEDLLOVERRIDES=mscoree,mshtml=" ${sortbench_wine})
     endif()
   endif()
 

@@ -1,4 +1,4 @@
-// The platform layer on Windows: the performance counter, a MessageBoxA box and a console
+// The platform layer on Windows: the performance counter, the message box and a console
 // standard output.
 #include "platform.h"
 
@@ -20,10 +20,10 @@ bool stdout_is_console() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
-// Shows a code page 932 text on a console whose output code page is another one, as the same
-// characters. Returns false when it could not, so that the caller writes the bytes instead.
-bool write_console_converted(const char* text) {
+// The text converted from code page 932 to UTF-16. Returns false when it could not be.
+bool to_wide(const char* text, std::wstring& wide) {
     const int length = static_cast<int>(std::strlen(text));
+    wide.clear();
     if (length == 0) {
         return true;
     }
@@ -31,8 +31,21 @@ bool write_console_converted(const char* text) {
     if (wide_length <= 0) {
         return false;
     }
-    std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-    MultiByteToWideChar(text_code_page, 0, text, length, &wide[0], wide_length);
+    wide.assign(static_cast<size_t>(wide_length), L'\0');
+    return MultiByteToWideChar(text_code_page, 0, text, length, &wide[0], wide_length) ==
+           wide_length;
+}
+
+// Shows a code page 932 text on a console whose output code page is another one, as the same
+// characters. Returns false when it could not, so that the caller writes the bytes instead.
+bool write_console_converted(const char* text) {
+    std::wstring wide;
+    if (!to_wide(text, wide)) {
+        return false;
+    }
+    if (wide.empty()) {
+        return true;
+    }
     std::fflush(stdout);  // keep the order with what printf has written
     DWORD written = 0;
     return WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(),
@@ -60,6 +73,15 @@ bool platform_query_counter(int64_t* count) {
 }
 
 void platform_message_box(const char* text, const char* caption) {
+    // MessageBoxA reads its bytes in the system's ANSI code page. Where that is 932 the box gets
+    // the bytes as they stand; anywhere else it would show other characters, so the box gets the
+    // same text as UTF-16, as the console does.
+    std::wstring wide_text;
+    std::wstring wide_caption;
+    if (GetACP() != text_code_page && to_wide(text, wide_text) && to_wide(caption, wide_caption)) {
+        MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_OK);
+        return;
+    }
     MessageBoxA(nullptr, text, caption, MB_OK);
 }
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Usage: check_message_box.sh OUTDIR WINE SORTBENCH_FAILING_ONCE.EXE
+# Runs the benchmark whose first replace run fails its check (sortbench_failing_once.exe) on Wine's
+# console under a pseudo-terminal, with its windows on the X display that DISPLAY names, in the
+# Wine prefix that WINEPREFIX names, and checks the message box as a user meets it:
+# - a window captioned "info" appears, while the terminal shows the first data count's insert
+#   times, the replace heading and the first replace time, and nothing after it;
+# - while the box is up the program writes nothing more;
+# - Return dismisses it, the run goes on to its end (a whole run's output) with exit status 1;
+# - Wine received the text "replaceソートに失敗しました" as those characters, once (WINEDEBUG=+msgbox).
+# Keeps in OUTDIR the terminal's record, Wine's trace, a screenshot of the screen (screen.png) and
+# one of the box (box.png).
+set -uo pipefail
+out_dir=$1 wine=$2 exe=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out_dir"
+log=$out_dir/console.log trace=$out_dir/wine-trace.txt screen=$out_dir/console.txt
+rm -f "$log" "$trace" "$out_dir"/*.png
+
+script_pid=
+fail() {
+  echo "message box: FAILED: $*" >&2
+  exit 1
+}
+# The pseudo-terminal's `script` ends when its Wine process does; the caller ends the prefix's
+# Wine processes.
+trap '[ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null' EXIT
+
+WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
+  -c "$(printf '%q ' "$wine" "$exe") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
+script_pid=$!
+
+window=
+for ((i = 0; i < 600; i++)); do
+  window=$(xdotool search --name '^info$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  kill -0 "$script_pid" 2>/dev/null || fail "the program ended without showing a box"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window captioned \"info\" within 60 s"
+
+# What the terminal shows once the box is up: the first replace time last. The terminal's record
+# may lag a moment behind the window, so it is read again for up to 5 s.
+time='[0-9]+\.[0-9]{6} '
+for ((i = 0; i < 50; i++)); do
+  shown_at_box=$(perl "$here/render_terminal_log.pl" "$log")
+  [[ "$shown_at_box" =~ ^insert\ sort$'\n'($time){3}$'\n'replace\ sort$'\n'$time$ ]] && break
+  sleep 0.1
+done
+[[ "$shown_at_box" =~ ^insert\ sort$'\n'($time){3}$'\n'replace\ sort$'\n'$time$ ]] ||
+  fail "with the box up the terminal did not end with the first replace time:
+$shown_at_box"
+sleep 1
+import -window root "$out_dir/screen.png" || fail "no screenshot of the screen"
+import -window "$window" "$out_dir/box.png" || fail "no screenshot of the box"
+sleep 1
+[ "$(perl "$here/render_terminal_log.pl" "$log")" = "$shown_at_box" ] ||
+  fail "the program wrote while the box was up"
+kill -0 "$script_pid" 2>/dev/null || fail "the program ended while the box was up"
+
+xdotool key --window "$window" Return 2>/dev/null
+for ((i = 0; i < 600; i++)); do
+  kill -0 "$script_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$script_pid" 2>/dev/null && fail "the program did not end within 60 s of Return"
+wait "$script_pid"
+status=$?
+script_pid=
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1 (a check failed)"
+
+perl "$here/render_terminal_log.pl" "$log" >"$screen" &&
+  iconv -f UTF-8 -t CP932 "$screen" >"$screen.cp932" &&
+  bash "$here/check_sortbench_output.sh" cat "$screen.cp932" >/dev/null ||
+  fail "the run did not go on to its end after the box (terminal: $screen)"
+
+# Wine's trace of the box's text: UTF-16, characters outside ASCII as hex code points.
+expected='trace:msgbox:MSGBOX_OnInit L"replace\30bd\30fc\30c8\306b\5931\6557\3057\307e\3057\305f"'
+boxes=$(grep -c 'trace:msgbox:MSGBOX_OnInit' "$trace")
+[ "$boxes" -eq 1 ] || fail "$boxes boxes shown, expected 1 (trace: $trace)"
+grep -qF "$expected" "$trace" ||
+  fail "Wine received the text $(grep -o 'MSGBOX_OnInit.*' "$trace"), expected ${expected#*OnInit }"
+echo "message box: shown after the first replace time, text received as ${expected#*OnInit }; dismissed, exit status 1"
