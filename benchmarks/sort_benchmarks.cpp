@@ -8,14 +8,14 @@
 // The floors (floor.h): insert_floor times the insertion sort's shifts of both arrays alone, as
 // memmoves, and replace_floor the read-only vector scan of the stretches the replace sort's moves
 // compare. Each insertion and replace sort benchmark also times its floor in every iteration,
-// right before the sort (outside the sort's timing), and reports efficiency: the median over its
-// iterations of floor time / sort time, 1 when the sort does nothing but the floor's work as
-// fast as the machine does it.
+// right before the sort (outside the sort's timing), and reports floor_ms (the floor's median time)
+// and efficiency: the median over its iterations of floor time / sort time, both in thread CPU
+// time; 1 when the sort takes no longer than the floor's work alone.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -86,10 +86,13 @@ const FloorWork& floor_work(uint32_t n) {
 
 enum class Floor { kNone, kInsertShifts, kMoveScans };
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The floor and the sort are compared on the thread's CPU time: on a shared machine the wall clock
+// also counts the time the thread waits for a core, which falls on one side of a pair or the
+// other at random.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
@@ -97,7 +100,7 @@ double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, Te
     const uint32_t n = static_cast<uint32_t>(set.keys.size());
     std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
     std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
-    const Clock::time_point start = Clock::now();
+    const double start = thread_cpu_ms();
     if (floor == Floor::kInsertShifts) {
         replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
                              n);
@@ -108,7 +111,7 @@ double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, Te
     benchmark::DoNotOptimize(work.keys.data());
     benchmark::DoNotOptimize(work.tags.data());
     benchmark::ClobberMemory();
-    return ms_since(start);
+    return thread_cpu_ms() - start;
 }
 
 // Times `sort` on fresh copies of the test set; the copy is outside the timed region. With a
@@ -129,12 +132,12 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
         std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
         std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
         state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
+        const double start = thread_cpu_ms();
         sort(work.keys.data(), work.tags.data(), n);
         benchmark::DoNotOptimize(work.keys.data());
         benchmark::DoNotOptimize(work.tags.data());
         benchmark::ClobberMemory();
-        const double sort_ms = ms_since(start);
+        const double sort_ms = thread_cpu_ms() - start;
         if (recorded != nullptr) {
             efficiency.push_back(floor_ms.back() / sort_ms);
         }
@@ -182,6 +185,39 @@ void time_floor_alone(benchmark::State& state, Floor floor) {
                                benchmark::Counter::kIsIterationInvariantRate);
         state.SetLabel(move_scan_instruction_set());
     }
+}
+
+// The fastest form's displacement moves alone, called on the recorded stretches of a fresh copy of
+// the set, without the partitions around them: between replace_floor and replace_sort, it shows
+// how much of a sort's time above its floor goes to the moves' own work (finding the chain
+// positions, writing the chain records) and how much to the rest of the sort. The keys the moves
+// meet are the input's, not those the sort would meet, so their chains differ, but their stretches
+// and comparisons are the same.
+void time_moves_alone(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const TestSet& set = test_set(n);
+    const FloorWork& recorded = floor_work(n);
+    const SortVariant& fastest = fastest_sort_variant();
+    TestSet work = set;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        state.ResumeTiming();
+        for (const MoveStretch& s : recorded.move_stretches) {
+            if (s.downward != 0) {
+                fastest.replace_left(work.keys.data(), work.tags.data(), s.low, s.high + 1);
+            } else {
+                fastest.replace_right(work.keys.data(), work.tags.data(), s.low - 1, s.high);
+            }
+        }
+        benchmark::DoNotOptimize(work.keys.data());
+        benchmark::DoNotOptimize(work.tags.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["move_compares_per_second"] = benchmark::Counter(
+        static_cast<double>(recorded.move_compares), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(fastest.name);
 }
 
 struct Record {
@@ -243,7 +279,8 @@ void register_all() {
     }
     for (auto* b :
          {benchmark::RegisterBenchmark("insert_floor", time_floor_alone, Floor::kInsertShifts),
-          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans)}) {
+          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans),
+          benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
         b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     for (auto* b : {benchmark::RegisterBenchmark("std_stable_sort", time_std_sort<true>),
