@@ -4,15 +4,27 @@
 // Counters: records_per_second (records sorted per second of one sort) and, for the replace sort,
 // move_compares_per_second (the key comparisons of its displacement moves, counted once on the
 // straight form, per second).
+//
+// The floors (floor.h): insert_floor times the insertion sort's shifts of both arrays alone, as
+// memmoves, and replace_floor the read-only vector scan of the stretches the replace sort's moves
+// compare. Each insertion and replace sort benchmark also times its floor in every iteration,
+// right before the sort (outside the sort's timing), and reports floor_ms (the floor's median time)
+// and efficiency: the median over its iterations of floor time / sort time, both in thread CPU
+// time; 1 when the sort takes no longer than the floor's work alone.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_data.h"
+#include "floor.h"
 #include "sort.h"
 #include "sort_variants.h"
 
@@ -30,28 +42,182 @@ void run_replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n) {
     replace_sort_straight(keys, tags, 0, n - 1);
 }
 
-// Times `sort` on fresh copies of the test set; the copy is outside the timed region.
-void time_kernel(benchmark::State& state, const WholeSort& sort, bool count_move_compares) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.empty() ? 0.0 : v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// What the floors of the test set of n records replay, recorded once per n (untimed), and checked:
+// replaying the shifts must give the insertion sort's result, and the stretches must hold as many
+// keys as the straight moves compare.
+struct FloorWork {
+    std::vector<uint32_t> insert_positions;
+    std::vector<MoveStretch> move_stretches;
+    uint64_t move_compares;
+};
+
+const FloorWork& floor_work(uint32_t n) {
+    static std::map<uint32_t, FloorWork> made;
+    auto found = made.find(n);
+    if (found != made.end()) {
+        return found->second;
+    }
+    const TestSet& set = test_set(n);
+    FloorWork work{insert_positions(set), replace_move_stretches(set), replace_move_compares(set)};
+
+    TestSet sorted = set;
+    TestSet replayed = set;
+    insert_sort(sorted.keys.data(), sorted.tags.data(), n);
+    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_positions.data(),
+                         n);
+    uint64_t stretch_keys = 0;
+    for (const MoveStretch& s : work.move_stretches) {
+        stretch_keys += s.high - s.low + 1u;
+    }
+    if (sorted.keys != replayed.keys || sorted.tags != replayed.tags ||
+        stretch_keys != work.move_compares) {
+        std::fprintf(stderr, "the floor's recorded work at %u records does not match the sorts'\n",
+                     n);
+        std::exit(1);
+    }
+    return made.emplace(n, std::move(work)).first->second;
+}
+
+enum class Floor { kNone, kInsertShifts, kMoveScans };
+
+// The floor and the sort are compared on the thread's CPU time: on a shared machine the wall clock
+// also counts the time the thread waits for a core, which falls on one side of a pair or the
+// other at random.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
+double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, TestSet& work) {
+    const uint32_t n = static_cast<uint32_t>(set.keys.size());
+    std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+    std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+    const double start = thread_cpu_ms();
+    if (floor == Floor::kInsertShifts) {
+        replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
+                             n);
+    } else {
+        benchmark::DoNotOptimize(scan_move_stretches(
+            work.keys.data(), recorded.move_stretches.data(), recorded.move_stretches.size()));
+    }
+    benchmark::DoNotOptimize(work.keys.data());
+    benchmark::DoNotOptimize(work.tags.data());
+    benchmark::ClobberMemory();
+    return thread_cpu_ms() - start;
+}
+
+// Times `sort` on fresh copies of the test set; the copy is outside the timed region. With a
+// floor, each iteration first times the floor (outside the sort's timing) and the counters give
+// the sort's efficiency against it.
+void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = test_set(n);
+    const FloorWork* recorded = floor != Floor::kNone ? &floor_work(n) : nullptr;
+    TestSet work = set;
+    std::vector<double> floor_ms;
+    std::vector<double> efficiency;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (recorded != nullptr) {
+            floor_ms.push_back(time_floor(floor, set, *recorded, work));
+        }
+        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        state.ResumeTiming();
+        const double start = thread_cpu_ms();
+        sort(work.keys.data(), work.tags.data(), n);
+        benchmark::DoNotOptimize(work.keys.data());
+        benchmark::DoNotOptimize(work.tags.data());
+        benchmark::ClobberMemory();
+        const double sort_ms = thread_cpu_ms() - start;
+        if (recorded != nullptr) {
+            efficiency.push_back(floor_ms.back() / sort_ms);
+        }
+    }
+    state.counters["records_per_second"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
+    if (floor == Floor::kMoveScans) {
+        state.counters["move_compares_per_second"] =
+            benchmark::Counter(static_cast<double>(recorded->move_compares),
+                               benchmark::Counter::kIsIterationInvariantRate);
+    }
+    if (recorded != nullptr) {
+        state.counters["floor_ms"] = median(floor_ms);
+        state.counters["efficiency"] = median(efficiency);
+    }
+}
+
+// Times a floor alone, for its own line in the results.
+void time_floor_alone(benchmark::State& state, Floor floor) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const TestSet& set = test_set(n);
+    const FloorWork& recorded = floor_work(n);
     TestSet work = set;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
         std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
         state.ResumeTiming();
-        sort(work.keys.data(), work.tags.data(), n);
+        if (floor == Floor::kInsertShifts) {
+            replay_insert_shifts(work.keys.data(), work.tags.data(),
+                                 recorded.insert_positions.data(), n);
+        } else {
+            benchmark::DoNotOptimize(scan_move_stretches(
+                work.keys.data(), recorded.move_stretches.data(), recorded.move_stretches.size()));
+        }
         benchmark::DoNotOptimize(work.keys.data());
         benchmark::DoNotOptimize(work.tags.data());
         benchmark::ClobberMemory();
     }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-    if (count_move_compares) {
+    if (floor == Floor::kMoveScans) {
         state.counters["move_compares_per_second"] =
-            benchmark::Counter(static_cast<double>(replace_move_compares(set)),
+            benchmark::Counter(static_cast<double>(recorded.move_compares),
                                benchmark::Counter::kIsIterationInvariantRate);
+        state.SetLabel(move_scan_instruction_set());
     }
+}
+
+// The fastest form's displacement moves alone, called on the recorded stretches of a fresh copy of
+// the set, without the partitions around them: between replace_floor and replace_sort, it shows
+// how much of a sort's time above its floor goes to the moves' own work (finding the chain
+// positions, writing the chain records) and how much to the rest of the sort. The keys the moves
+// meet are the input's, not those the sort would meet, so their chains differ, but their stretches
+// and comparisons are the same.
+void time_moves_alone(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const TestSet& set = test_set(n);
+    const FloorWork& recorded = floor_work(n);
+    const SortVariant& fastest = fastest_sort_variant();
+    TestSet work = set;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        state.ResumeTiming();
+        for (const MoveStretch& s : recorded.move_stretches) {
+            if (s.downward != 0) {
+                fastest.replace_left(work.keys.data(), work.tags.data(), s.low, s.high + 1);
+            } else {
+                fastest.replace_right(work.keys.data(), work.tags.data(), s.low - 1, s.high);
+            }
+        }
+        benchmark::DoNotOptimize(work.keys.data());
+        benchmark::DoNotOptimize(work.tags.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["move_compares_per_second"] = benchmark::Counter(
+        static_cast<double>(recorded.move_compares), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(fastest.name);
 }
 
 struct Record {
@@ -85,33 +251,37 @@ void time_std_sort(benchmark::State& state) {
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void add(const std::string& name, WholeSort sort, bool count_move_compares) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [sort, count_move_compares](benchmark::State& state) {
-                                     time_kernel(state, sort, count_move_compares);
-                                 })
+void add(const std::string& name, WholeSort sort, Floor floor) {
+    benchmark::RegisterBenchmark(
+        name.c_str(), [sort, floor](benchmark::State& state) { time_kernel(state, sort, floor); })
         ->ArgsProduct({kCounts})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
 
 void register_all() {
-    add("insert_sort", insert_sort, false);
-    add("insert_sort_straight", insert_sort_straight, false);
-    add("replace_sort", run_replace_sort, true);
-    add("replace_sort_straight", run_replace_sort_straight, true);
+    add("insert_sort", insert_sort, Floor::kInsertShifts);
+    add("insert_sort_straight", insert_sort_straight, Floor::kInsertShifts);
+    add("replace_sort", run_replace_sort, Floor::kMoveScans);
+    add("replace_sort_straight", run_replace_sort_straight, Floor::kMoveScans);
     for (const SortVariant& variant : built_sort_variants()) {
         if (variant.isa == InstructionSet::kStraight || !cpu_runs(variant)) {
             continue;
         }
-        add(std::string("insert_sort_") + variant.name, variant.insert_sort, false);
+        add(std::string("insert_sort_") + variant.name, variant.insert_sort, Floor::kInsertShifts);
         const RangeSortFn range_sort = variant.replace_sort;
         add(
             std::string("replace_sort_") + variant.name,
             [range_sort](uint32_t* keys, uint32_t* tags, uint32_t n) {
                 range_sort(keys, tags, 0, n - 1);
             },
-            true);
+            Floor::kMoveScans);
+    }
+    for (auto* b :
+         {benchmark::RegisterBenchmark("insert_floor", time_floor_alone, Floor::kInsertShifts),
+          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans),
+          benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
+        b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     for (auto* b : {benchmark::RegisterBenchmark("std_stable_sort", time_std_sort<true>),
                     benchmark::RegisterBenchmark("std_sort", time_std_sort<false>)}) {

@@ -31,6 +31,13 @@ struct Avx2 {
     static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lane_select(lanes), v);
     }
+    static Vec loadu(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
+    }
+    static void storeu(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
+    // The masked moves take any address.
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) { return load_lanes(p, lanes); }
+    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) { store_lanes(p, v, lanes); }
 
     static unsigned mask_of(Vec lanes_set) {
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes_set)));

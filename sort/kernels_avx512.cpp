@@ -25,6 +25,14 @@ struct Avx512 {
     static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
         _mm512_mask_store_epi32(p, k(lanes), v);
     }
+    static Vec loadu(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void storeu(uint32_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) {
+        return _mm512_maskz_loadu_epi32(k(lanes), p);
+    }
+    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        _mm512_mask_storeu_epi32(p, k(lanes), v);
+    }
     static unsigned eq_mask(Vec a, Vec b) { return _mm512_cmpeq_epi32_mask(a, b); }
     // Kept in mask registers: one kortest instead of four moves to general registers.
     static bool any_eq4(const uint32_t* p, Vec key) {

@@ -32,6 +32,11 @@ struct Sse2 {
             }
         }
     }
+    static Vec loadu(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static void storeu(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }
+    // The lane-by-lane forms take any address.
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) { return load_lanes(p, lanes); }
+    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) { store_lanes(p, v, lanes); }
 
     static unsigned mask_of(Vec lanes_set) {
         return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes_set)));

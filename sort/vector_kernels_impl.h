@@ -12,6 +12,7 @@
 //   Vec load_lanes(const uint32_t*, unsigned lanes), void store_lanes(uint32_t*, Vec, unsigned)
 //       -- aligned address, touching the selected lanes' memory only (the others may lie outside
 //          the arrays); unselected lanes load as zero;
+//   loadu, storeu, loadu_lanes, storeu_lanes -- the same four at any address of a 32-bit word;
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
@@ -222,36 +223,58 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     tags[last] = carried_tag;
 }
 
+// Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
+// blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;
+// otherwise each straddles two and takes unaligned loads and stores, still one of each per block.
+template <class V, bool kAligned>
+struct TagBlocks {
+    using Vec = typename V::Vec;
+    static Vec load(const uint32_t* p) { return kAligned ? V::load(p) : V::loadu(p); }
+    static void store(uint32_t* p, Vec v) {
+        if (kAligned) {
+            V::store(p, v);
+        } else {
+            V::storeu(p, v);
+        }
+    }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        return kAligned ? V::load_lanes(p, lanes) : V::loadu_lanes(p, lanes);
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        if (kAligned) {
+            V::store_lanes(p, v, lanes);
+        } else {
+            V::storeu_lanes(p, v, lanes);
+        }
+    }
+};
+
 // Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
-// and shift in one pass over aligned vector blocks, from the block holding i down. Each block's
-// keys are loaded once, compared shifted by one position against the held key (which decides
-// whether each position takes its lower neighbour), and stored once, the one-record shift built in
-// registers. With kWithTags the tag array, aligned as the key array is, moves in the same pass;
-// otherwise only keys move. Writes the held key (and tag) at the stop and returns it: the j of the
-// straight form.
-template <class V, bool kWithTags>
-uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+// and shift in one pass over the key array's aligned vector blocks, from the block holding i down,
+// the tags of the same positions moving alongside. Each block's keys are loaded once, compared
+// shifted by one position against the held key (which decides whether each position takes its
+// lower neighbour), and stored once, the one-record shift built in registers; the tags likewise.
+// Writes the held record at the stop, the j of the straight form.
+template <class V, bool kTagsAligned>
+void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
     using L = Lanes<V>;
+    using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
     Vec cur_keys = V::load_lanes(position(keys, b), top & L::from_zero(b));
-    Vec cur_tags = kWithTags ? V::load_lanes(position(tags, b), top & L::from_zero(b)) : cur_keys;
+    Vec cur_tags = T::load_lanes(position(tags, b), top & L::from_zero(b));
     // The block at b holds the stop: the lanes in `moving` take their lower neighbour and the
     // highest other lane up to top takes the held record.
     auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys) {
         const unsigned stop = highest_lane(top_lanes & ~moving);
         const unsigned written = moving | (1u << stop);
         V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
-        if (kWithTags) {
-            // Lane 0 does not move, so what enters it does not matter.
-            V::store_lanes(position(tags, b),
-                           V::blend(moving, V::splat(tag), V::shift_in(cur_tags, cur_tags)),
-                           written);
-        }
-        return static_cast<uint32_t>(b + static_cast<intptr_t>(stop));
+        // Lane 0 does not move, so what enters it does not matter.
+        T::store_lanes(position(tags, b),
+                       V::blend(moving, V::splat(tag), V::shift_in(cur_tags, cur_tags)), written);
     };
     for (;;) {
         const intptr_t lower_start = b - W;
@@ -264,25 +287,19 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t 
         // prefix these lanes are all those from the stop up to top.
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
-            return finish(moving, top, shifted_keys);
+            finish(moving, top, shifted_keys);
+            return;
         }
         // The whole block (up to top) moves.
-        Vec lower_tags = lower_keys;
-        if (kWithTags) {
-            lower_tags = lower_lanes == L::kAll
-                             ? V::load(position(tags, lower_start))
-                             : V::load_lanes(position(tags, lower_start), lower_lanes);
-        }
+        const Vec lower_tags = lower_lanes == L::kAll
+                                   ? T::load(position(tags, lower_start))
+                                   : T::load_lanes(position(tags, lower_start), lower_lanes);
         if (top == L::kAll) {
             V::store(position(keys, b), shifted_keys);
-            if (kWithTags) {
-                V::store(position(tags, b), V::shift_in(cur_tags, lower_tags));
-            }
+            T::store(position(tags, b), V::shift_in(cur_tags, lower_tags));
         } else {
             V::store_lanes(position(keys, b), shifted_keys, moving);
-            if (kWithTags) {
-                V::store_lanes(position(tags, b), V::shift_in(cur_tags, lower_tags), moving);
-            }
+            T::store_lanes(position(tags, b), V::shift_in(cur_tags, lower_tags), moving);
         }
         cur_keys = lower_keys;
         cur_tags = lower_tags;
@@ -296,68 +313,21 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t 
             const Vec next_shifted = V::shift_in(cur_keys, next_keys);
             const unsigned next_moving = V::gt_mask(next_shifted, held_key);
             if (next_moving != L::kAll) {
-                return finish(next_moving, L::kAll, next_shifted);
+                finish(next_moving, L::kAll, next_shifted);
+                return;
             }
             V::store(position(keys, b), next_shifted);
-            if (kWithTags) {
-                const Vec next_tags = V::load(position(tags, b - W));
-                V::store(position(tags, b), V::shift_in(cur_tags, next_tags));
-                cur_tags = next_tags;
-            }
+            const Vec next_tags = T::load(position(tags, b - W));
+            T::store(position(tags, b), V::shift_in(cur_tags, next_tags));
+            cur_tags = next_tags;
             cur_keys = next_keys;
             b -= W;
         }
     }
 }
 
-// The tag half: tags j..i-1 move one place up and the held tag goes to j, over aligned blocks of
-// the tag array, whose alignment need not match the key array's. Each tag is loaded and stored
-// once.
-template <class V>
-void insert_tag_vec(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
-    using L = Lanes<V>;
-    const intptr_t stop = static_cast<intptr_t>(j);
-    intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
-    unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
-    typename V::Vec cur = V::load_lanes(position(tags, b), top & L::from_zero(b - stop));
-    while (b - static_cast<intptr_t>(V::kLanes) >= stop) {
-        const typename V::Vec lower = V::load(position(tags, b - static_cast<intptr_t>(V::kLanes)));
-        const typename V::Vec shifted = V::shift_in(cur, lower);
-        if (top == L::kAll) {
-            V::store(position(tags, b), shifted);
-        } else {
-            V::store_lanes(position(tags, b), shifted, top);
-        }
-        cur = lower;
-        b -= static_cast<intptr_t>(V::kLanes);
-        top = L::kAll;
-    }
-    while (b > stop) {
-        // The whole block moves; its lane 0 takes the top lane of the block below.
-        const intptr_t lower_start = b - static_cast<intptr_t>(V::kLanes);
-        const unsigned lower_lanes = L::from_zero(lower_start - stop);
-        const typename V::Vec lower = lower_lanes == L::kAll
-                                          ? V::load(position(tags, lower_start))
-                                          : V::load_lanes(position(tags, lower_start), lower_lanes);
-        const typename V::Vec shifted = V::shift_in(cur, lower);
-        if (top == L::kAll) {
-            V::store(position(tags, b), shifted);
-        } else {
-            V::store_lanes(position(tags, b), shifted, top);
-        }
-        cur = lower;
-        b = lower_start;
-        top = L::kAll;
-    }
-    const unsigned moving = top & L::from_zero(b - stop - 1);
-    const typename V::Vec shifted = V::shift_in(cur, cur);  // lane 0 is not stored
-    V::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted),
-                   moving | (1u << static_cast<unsigned>(stop - b)));
-}
-
-// insert_sort_straight with the shift of each record done a vector block at a time: keys and tags
-// in one pass when the two arrays are aligned alike (as the heap usually places them), else the
-// keys first and then the tags, each over its own aligned blocks.
+// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
+// in one pass.
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
@@ -370,8 +340,7 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
         if (aligned_alike) {
             insert_record_vec<V, true>(keys, tags, i, key, tag);
         } else {
-            const uint32_t j = insert_record_vec<V, false>(keys, tags, i, key, tag);
-            insert_tag_vec<V>(tags, j, i, tag);
+            insert_record_vec<V, false>(keys, tags, i, key, tag);
         }
     }
 }
