@@ -12,8 +12,7 @@
 //   one place up, and the held record once at its stop. It compares a whole block of keys against
 //   the held key at a time, so it also compares keys below the stop within the stop's block, and
 //   it writes nothing for a record that stays where it is (the straight form stores it back onto
-//   itself). When the key and tag arrays are not aligned alike it shifts the keys first, then the
-//   tags.
+//   itself). Keys and tags move a block at a time, in one pass, from the top down.
 // The replace sort's scan, exchanges and recursion are the straight code, calling its form's
 // moves.
 #pragma once
