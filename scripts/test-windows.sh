@@ -81,6 +81,20 @@ for preset in windows-x86 windows-x64; do
   took "build $preset"
 done
 
+step "plain CMake with the toolchain files"
+# As a CMake user would try it, without the presets: configuring must succeed (the micro-benchmarks,
+# which have no Windows Google Benchmark, are left out with a message).
+for toolchain in mingw-i686 mingw-x86_64; do
+  dir=build/plain-$toolchain
+  rm -rf "$dir"
+  if ! cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain.cmake" \
+      >"$dir.log" 2>&1; then
+    cat "$dir.log" >&2
+    fail "plain CMake with cmake/toolchains/$toolchain.cmake"
+  fi
+done
+took "plain CMake with the toolchain files"
+
 exe_of() {  # exe_of PRESET NAME: the path of the built NAME.exe
   find "build/$1" -name "$2.exe" -not -path '*/CMakeFiles/*' | head -n 1
 }
