@@ -95,15 +95,11 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-// Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
-double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, TestSet& work) {
-    const uint32_t n = static_cast<uint32_t>(set.keys.size());
-    std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-    std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
-    const double start = thread_cpu_ms();
+// The floor's work on `work`, a fresh copy of the set the work was recorded on.
+void run_floor(Floor floor, const FloorWork& recorded, TestSet& work) {
     if (floor == Floor::kInsertShifts) {
         replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
-                             n);
+                             static_cast<uint32_t>(work.keys.size()));
     } else {
         benchmark::DoNotOptimize(scan_move_stretches(
             work.keys.data(), recorded.move_stretches.data(), recorded.move_stretches.size()));
@@ -111,6 +107,14 @@ double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, Te
     benchmark::DoNotOptimize(work.keys.data());
     benchmark::DoNotOptimize(work.tags.data());
     benchmark::ClobberMemory();
+}
+
+// Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
+double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, TestSet& work) {
+    std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+    std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+    const double start = thread_cpu_ms();
+    run_floor(floor, recorded, work);
     return thread_cpu_ms() - start;
 }
 
@@ -166,16 +170,7 @@ void time_floor_alone(benchmark::State& state, Floor floor) {
         std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
         std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
         state.ResumeTiming();
-        if (floor == Floor::kInsertShifts) {
-            replay_insert_shifts(work.keys.data(), work.tags.data(),
-                                 recorded.insert_positions.data(), n);
-        } else {
-            benchmark::DoNotOptimize(scan_move_stretches(
-                work.keys.data(), recorded.move_stretches.data(), recorded.move_stretches.size()));
-        }
-        benchmark::DoNotOptimize(work.keys.data());
-        benchmark::DoNotOptimize(work.tags.data());
-        benchmark::ClobberMemory();
+        run_floor(floor, recorded, work);
     }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
