@@ -30,9 +30,12 @@ WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
   -c "$(printf '%q ' "$wine" "$exe") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
 script_pid=$!
 
+# Only a mapped window counts: Wine may create the box's window, with its caption, before it is
+# shown, and a window that is not (or no longer) on the screen cannot be pictured or sent a key.
 window=
 for ((i = 0; i < 600; i++)); do
-  window=$(xdotool search --name '^info$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^info$' 2>/dev/null | head -n 1) &&
+    [ -n "$window" ] && break
   kill -0 "$script_pid" 2>/dev/null || fail "the program ended without showing a box"
   sleep 0.1
 done
@@ -50,14 +53,18 @@ done
   fail "with the box up the terminal did not end with the first replace time:
 $shown_at_box"
 sleep 1
-import -window root "$out_dir/screen.png" || fail "no screenshot of the screen"
-import -window "$window" "$out_dir/box.png" || fail "no screenshot of the box"
+# import waits for a click when the window it was given is gone: bounded.
+timeout 30 import -window root "$out_dir/screen.png" || fail "no screenshot of the screen"
+timeout 30 import -window "$window" "$out_dir/box.png" || fail "no screenshot of the box"
 sleep 1
 [ "$(perl "$here/render_terminal_log.pl" "$log")" = "$shown_at_box" ] ||
   fail "the program wrote while the box was up"
 kill -0 "$script_pid" 2>/dev/null || fail "the program ended while the box was up"
 
 xdotool key --window "$window" Return 2>/dev/null
+# The key's release can be lost with the window it closed, leaving Return down on the display; the
+# next Wine window to take the focus would then see it pressed and close at once.
+xdotool keyup Return 2>/dev/null
 for ((i = 0; i < 600; i++)); do
   kill -0 "$script_pid" 2>/dev/null || break
   sleep 0.1
