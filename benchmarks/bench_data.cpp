@@ -6,6 +6,11 @@
 #include "sort.h"
 #include "sort_variants.h"
 
+void copy_set(const TestSet& set, TestSet& work) {
+    std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
+    std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+}
+
 const TestSet& test_set(uint32_t n) {
     static std::map<uint32_t, TestSet> sets;
     auto found = sets.find(n);

@@ -10,6 +10,9 @@ struct TestSet {
     std::vector<uint32_t> tags;
 };
 
+// Makes `work` (of the same size) a fresh copy of `set`.
+void copy_set(const TestSet& set, TestSet& work);
+
 // The generated test data of n records (fill_test_data), made once per n and process, so that every
 // sort timed at n sorts the same records.
 const TestSet& test_set(uint32_t n);

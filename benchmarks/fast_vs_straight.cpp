@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     const TestSet& set = test_set(n);
     TestSet work = set;
     auto time_one = [&](const SortVariant& v) {
-        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        copy_set(set, work);
         const auto start = std::chrono::steady_clock::now();
         if (insert) {
             v.insert_sort(work.keys.data(), work.tags.data(), n);

@@ -111,8 +111,7 @@ void run_floor(Floor floor, const FloorWork& recorded, TestSet& work) {
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
 double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, TestSet& work) {
-    std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-    std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+    copy_set(set, work);
     const double start = thread_cpu_ms();
     run_floor(floor, recorded, work);
     return thread_cpu_ms() - start;
@@ -133,8 +132,7 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
         if (recorded != nullptr) {
             floor_ms.push_back(time_floor(floor, set, *recorded, work));
         }
-        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        copy_set(set, work);
         state.ResumeTiming();
         const double start = thread_cpu_ms();
         sort(work.keys.data(), work.tags.data(), n);
@@ -167,8 +165,7 @@ void time_floor_alone(benchmark::State& state, Floor floor) {
     TestSet work = set;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        copy_set(set, work);
         state.ResumeTiming();
         run_floor(floor, recorded, work);
     }
@@ -196,8 +193,7 @@ void time_moves_alone(benchmark::State& state) {
     TestSet work = set;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
-        std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+        copy_set(set, work);
         state.ResumeTiming();
         for (const MoveStretch& s : recorded.move_stretches) {
             if (s.downward != 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_fakes.h"
+#include "captured_streams.h"
 #include "driver.h"
 #include "results_table.h"
 #include "texts.h"
@@ -47,27 +48,13 @@ std::string table_row_prefix(uint32_t data_count) {
     return prefix;
 }
 
-class BenchRun : public ::testing::Test {
+class BenchRun : public CapturedStreams {
 protected:
-    void SetUp() override {
-        out_ = std::tmpfile();
-        err_ = std::tmpfile();
-        ASSERT_NE(out_, nullptr);
-        ASSERT_NE(err_, nullptr);
-    }
-    void TearDown() override {
-        std::fclose(out_);
-        std::fclose(err_);
-    }
-
     BenchEnvironment environment(fakes::RunTicks ticks, int64_t frequency) {
         return fakes::fresh_environment(out_, err_, ticks, frequency);
     }
     std::string output() { return fakes::contents_of(out_); }
     std::string errors() { return fakes::contents_of(err_); }
-
-    std::FILE* out_ = nullptr;
-    std::FILE* err_ = nullptr;
 };
 
 // The full ten-count run, byte for byte. Set SORTBENCH_UPDATE_GOLDEN=1 to rewrite the file after a

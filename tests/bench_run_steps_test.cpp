@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_fakes.h"
+#include "captured_streams.h"
 #include "driver.h"
 #include "texts.h"
 
@@ -49,22 +50,13 @@ std::vector<size_t> counter_reads() {
     return reads;
 }
 
-class RunSteps : public ::testing::Test {
+class RunSteps : public CapturedStreams {
 protected:
     void SetUp() override {
-        out_ = std::tmpfile();
-        err_ = std::tmpfile();
-        ASSERT_NE(out_, nullptr);
-        ASSERT_NE(err_, nullptr);
+        CapturedStreams::SetUp();
         env_ = fakes::fresh_environment(out_, err_, ticks_naming_the_run, kOneMegahertz);
     }
-    void TearDown() override {
-        std::fclose(out_);
-        std::fclose(err_);
-    }
 
-    std::FILE* out_ = nullptr;
-    std::FILE* err_ = nullptr;
     BenchEnvironment env_{};
 };
 
