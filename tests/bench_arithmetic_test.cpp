@@ -20,15 +20,22 @@ namespace {
 
 static_assert(LDBL_MANT_DIG == 64, "the expected values below are those of a 64-bit significand");
 
+// A 64-bit count rounded to double for certain. The 32-bit x86 compiler converts it on the x87
+// unit, which holds all 64 bits, and may go on with that value where the code says double; the
+// store to a volatile double is where the rounding must happen.
+double ticks_as_double(int64_t ticks) {
+    volatile double rounded = static_cast<double>(ticks);
+    return rounded;
+}
+
 // Ways of getting a run's time wrong that a test must tell from the right one.
 using TimeForm = double (*)(int64_t ticks, int64_t frequency);
 double time_all_in_double(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(ticks) / static_cast<double>(frequency) * 1000.0;
+    return ticks_as_double(ticks) / ticks_as_double(frequency) * 1000.0;
 }
 double time_divided_in_double(int64_t ticks, int64_t frequency) {
     return static_cast<double>(
-        static_cast<long double>(static_cast<double>(ticks) / static_cast<double>(frequency)) *
-        1000);
+        static_cast<long double>(ticks_as_double(ticks) / ticks_as_double(frequency)) * 1000);
 }
 double time_multiplied_in_double(int64_t ticks, int64_t frequency) {
     return static_cast<double>(static_cast<long double>(ticks) /
@@ -40,7 +47,7 @@ double time_multiplied_first(int64_t ticks, int64_t frequency) {
                                static_cast<long double>(frequency));
 }
 double time_of_ticks_through_double(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(static_cast<long double>(static_cast<double>(ticks)) /
+    return static_cast<double>(static_cast<long double>(ticks_as_double(ticks)) /
                                static_cast<long double>(frequency) * 1000);
 }
 const TimeForm kWrongTimeForms[] = {time_all_in_double, time_divided_in_double,
