@@ -1,0 +1,53 @@
+# What a build installs, and the packages CPack makes of it.
+#
+# `cmake --install BUILD --prefix DIR` puts the program into DIR/bin and README.md, with the picture
+# it shows, into DIR/share/doc/sortbench. Nothing else has install rules: GoogleTest, built from
+# source for the Windows builds, has its own switched off (cmake/windows.cmake).
+#
+# `cpack` in a build tree (or its package target) makes, in that tree:
+# - Windows builds: sortbench-VERSION-win32.zip or sortbench-VERSION-win64.zip, a folder
+#   sortbench-VERSION-winNN holding sortbench.exe and README.txt (packaging/README-windows.txt with
+#   CRLF line ends), as a Windows user unpacks and runs it, without a bin folder;
+# - other builds: sortbench-VERSION-SYSTEM-PROCESSOR.tar.gz, the install tree above in a folder of
+#   the same name.
+# The package_source target makes sortbench-VERSION-Source.tar.gz, the source tree without build
+# trees and version control files.
+include(GNUInstallDirs)
+
+install(TARGETS sortbench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+install(FILES docs/run.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT documentation)
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+if(WIN32)
+  # The ZIP holds a component of its own, which a plain install leaves out.
+  configure_file(packaging/README-windows.txt ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(TARGETS sortbench RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT windows_zip
+          EXCLUDE_FROM_ALL)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};windows_zip;/")
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+# The source package leaves out, below the source directory only (it may itself lie in a folder
+# called build): the build trees, build*/ and out/, and Git's files.
+set(CPACK_SOURCE_GENERATOR TGZ)
+string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" source_dir_regex "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "^${source_dir_regex}/build[^/]*/"
+  "^${source_dir_regex}/out/"
+  "^${source_dir_regex}/(.*/)?\\.git"
+  "\\.swp$"
+)
+
+include(CPack)

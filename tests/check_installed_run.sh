@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Usage: check_installed_run.sh BUILD_DIR WORK_DIR EXPECTED_TREE
+# Installs the build into WORK_DIR/prefix, emptied first, as a user would (cmake --install), checks
+# that it holds exactly the files listed in EXPECTED_TREE (paths below the prefix, one a line), and
+# runs the installed benchmark in full through check_sortbench_output.sh.
+set -euo pipefail
+build=$1
+work=$2
+expected=$3
+
+prefix=$work/prefix
+rm -rf "$prefix"
+mkdir -p "$prefix"
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  echo "FAILED: cmake --install $build --prefix $prefix" >&2
+  exit 1
+fi
+
+if ! diff -u "$expected" <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
+  echo "FAILED: the installed files (+) differ from $expected (-)" >&2
+  exit 1
+fi
+[ -x "$prefix/bin/sortbench" ] || { echo "FAILED: $prefix/bin/sortbench is not executable" >&2; exit 1; }
+
+bash "$(dirname "$0")/check_sortbench_output.sh" "$prefix/bin/sortbench"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Usage: check_windows_package.sh BUILD_DIR win32|win64
+# Makes the Windows build's ZIP with cpack in BUILD_DIR and checks it as a user meets it: its name
+# is sortbench-VERSION-win32.zip or -win64.zip (VERSION from the project's CMakeLists.txt), it holds
+# one folder of that name with exactly sortbench.exe, the build's own, and README.txt, which is
+# packaging/README-windows.txt with the version filled in, in UTF-8 with CRLF line ends. Unpacks it
+# into BUILD_DIR/package-check/unpacked, emptied first, and prints the path of the unpacked
+# sortbench.exe, the one line on standard output; everything else goes to standard error.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+target=$2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+exec 3>&1 1>&2
+
+fail() {
+  echo "windows package: FAILED: $*"
+  exit 1
+}
+
+case $target in
+  win32 | win64) ;;
+  *) fail "the target must be win32 or win64, not '$target'" ;;
+esac
+version=$(sed -n 's/^project(sortbench VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in $source_dir/CMakeLists.txt"
+name=sortbench-$version-$target
+
+check=$build/package-check
+rm -rf "$check"
+mkdir -p "$check/unpacked"
+if ! (cd "$build" && cpack) >"$check/cpack.log" 2>&1; then
+  cat "$check/cpack.log"
+  fail "cpack in $build"
+fi
+made=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$check/cpack.log")
+[ "$made" = "$build/$name.zip" ] || fail "cpack made '$made', expected $build/$name.zip"
+
+# CMake reads ZIP files itself, so no unzip is needed.
+listing=$(cmake -E tar tf "$made" | grep -v '/$' | LC_ALL=C sort)
+want=$(printf '%s\n' "$name/README.txt" "$name/sortbench.exe")
+[ "$listing" = "$want" ] || fail "$made holds"$'\n'"$listing"$'\n'"expected"$'\n'"$want"
+(cd "$check/unpacked" && cmake -E tar xf "$made")
+folder=$check/unpacked/$name
+
+exe=$folder/sortbench.exe
+cmp "$exe" "$build/bench/sortbench.exe" || fail "the packaged sortbench.exe is not the build's"
+
+readme=$folder/README.txt
+# CRLF everywhere: no LF without a CR before it, no CR without an LF after it, a CRLF at the end.
+bare_lf=$(LC_ALL=C grep -c -e $'[^\r]$' -e '^$' "$readme" || true)
+[ "$bare_lf" -eq 0 ] || fail "$readme has $bare_lf lines that do not end in CRLF"
+[ "$(tr -cd '\r' <"$readme" | wc -c)" -eq "$(tr -cd '\n' <"$readme" | wc -c)" ] ||
+  fail "$readme has a CR that does not end a line"
+[ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$readme does not end in CRLF"
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "$readme is not UTF-8"
+diff <(sed "s/@PROJECT_VERSION@/$version/g" "$source_dir/packaging/README-windows.txt") \
+  <(tr -d '\r' <"$readme") || fail "$readme is not packaging/README-windows.txt for $version"
+
+echo "windows package: $made holds $name/sortbench.exe and README.txt (CRLF, UTF-8)"
+echo "$exe" >&3
