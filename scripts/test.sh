@@ -6,8 +6,14 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libbenchmark-dev clang-format \
   gnuplot-nox
 
-# Every C++ source in the project's format.
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# Every C++ source in the project's format. They are found without Git, so that any copy of the
+# sources passes, an unpacked source package among them: every .cpp and .h below the top folder but
+# those in hidden folders (.git), in build/ and out/, and in any other build tree (a folder with a
+# CMakeCache.txt, such as one made by plain CMake with -B).
+find . -mindepth 1 -type d \( -name '.?*' -o -path ./build -o -path ./out \
+    -o -exec test -e '{}/CMakeCache.txt' \; \) -prune \
+  -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  LC_ALL=C sort -z | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
