@@ -18,6 +18,8 @@ install(TARGETS sortbench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 install(FILES docs/run.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT documentation)
 
+# The variables reach CPack as written here, backslashes of regular expressions included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 if(WIN32)
