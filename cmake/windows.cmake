@@ -32,9 +32,6 @@ endif()
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--stack,1048576)
 
 if(CMAKE_CROSSCOMPILING)
-  # Tests are listed when CTest runs them, not while building, under the Wine found below.
-  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
   # The executables run under Wine, with a prefix of their own in the build directory: the 64-bit
   # ones under wine64, the 32-bit ones under Debian's 32-bit loader (package wine32:i386, which
   # needs a kernel that runs 32-bit programs). Without it they are built only.
@@ -52,17 +49,5 @@ if(CMAKE_CROSSCOMPILING)
           env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
           "WINEDLLOVERRIDES=mscoree,mshtml=" ${sortbench_wine})
     endif()
-  endif()
-
-  # GoogleTest built with the cross compiler from Debian's sources (package googletest); without
-  # them the unit tests are left out (tests/CMakeLists.txt says so).
-  set(SORTBENCH_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
-  if(SORTBENCH_BUILD_TESTS AND EXISTS ${SORTBENCH_GOOGLETEST_SOURCE}/CMakeLists.txt)
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${SORTBENCH_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
-                     EXCLUDE_FROM_ALL SYSTEM)
-    # The project's warning options are for the project's code.
-    set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
   endif()
 endif()

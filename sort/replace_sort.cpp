@@ -3,6 +3,9 @@
 #if SORTBENCH_X86_KERNELS
 #include "x86_kernels.h"
 #endif
+#if SORTBENCH_NEON_KERNELS
+#include "arm_kernels.h"
+#endif
 
 namespace {
 
@@ -245,5 +248,11 @@ void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(FixedMoves<replace_left_avx512, replace_right_avx512>{}, keys, tags, lo, hi);
+}
+#endif
+
+#if SORTBENCH_NEON_KERNELS
+void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(FixedMoves<replace_left_neon, replace_right_neon>{}, keys, tags, lo, hi);
 }
 #endif

@@ -6,6 +6,9 @@
 #if SORTBENCH_X86_KERNELS
 #include "x86_kernels.h"
 #endif
+#if SORTBENCH_NEON_KERNELS
+#include "arm_kernels.h"
+#endif
 
 const std::vector<SortVariant>& built_sort_variants() {
     static const std::vector<SortVariant> variants = {
@@ -18,6 +21,10 @@ const std::vector<SortVariant>& built_sort_variants() {
          replace_sort_avx2},
         {InstructionSet::kAvx512, "avx512", insert_sort_avx512, replace_left_avx512,
          replace_right_avx512, replace_sort_avx512},
+#endif
+#if SORTBENCH_NEON_KERNELS
+        {InstructionSet::kNeon, "neon", insert_sort_neon, replace_left_neon, replace_right_neon,
+         replace_sort_neon},
 #endif
     };
     return variants;
@@ -37,8 +44,13 @@ bool cpu_runs(const SortVariant& variant) {
         case InstructionSet::kAvx512:
             return __builtin_cpu_supports("avx512f") != 0 &&
                    __builtin_cpu_supports("avx512bw") != 0;
+        case InstructionSet::kNeon:
+            return false;
     }
     return false;
+#elif SORTBENCH_NEON_KERNELS
+    // Every AArch64 CPU has NEON: nothing to ask at run time.
+    return variant.isa == InstructionSet::kStraight || variant.isa == InstructionSet::kNeon;
 #else
     return variant.isa == InstructionSet::kStraight;
 #endif

@@ -24,11 +24,11 @@ using InsertSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n);
 using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 using RangeSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 
-enum class InstructionSet { kStraight, kSse2, kAvx2, kAvx512 };
+enum class InstructionSet { kStraight, kSse2, kAvx2, kAvx512, kNeon };
 
 struct SortVariant {
     InstructionSet isa;
-    const char* name;  // "straight", "sse2", "avx2", "avx512"
+    const char* name;  // "straight", "sse2", "avx2", "avx512", "neon"
     InsertSortFn insert_sort;
     MoveFn replace_left;
     MoveFn replace_right;
@@ -36,7 +36,8 @@ struct SortVariant {
 };
 
 // Every form built into this program, the straight one first and the widest last. Which vector
-// forms are built depends on the target (x86 only) and on SORTBENCH_SCALAR_ONLY, not on the CPU.
+// forms are built depends on the target (sse2, avx2 and avx512 for x86, neon for AArch64, none for
+// any other) and on SORTBENCH_SCALAR_ONLY, not on the CPU.
 const std::vector<SortVariant>& built_sort_variants();
 
 // Whether the running CPU (and operating system) can execute the form.

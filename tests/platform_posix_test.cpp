@@ -1,6 +1,7 @@
 // The POSIX platform layer, exercised in child processes whose standard streams are pipes or a
 // pseudo-terminal, so that redirection and terminals are both real.
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -100,6 +101,22 @@ pid_t start_child(int in, int out, int err, const char* locale, const std::funct
     return pid;
 }
 
+// Whether the C library converts code page 932 to UTF-8, as the platform layer does for a UTF-8
+// terminal. Its converters are loadable modules (gconv), which a Debian system always has but the
+// cross compiler's sysroot lacks: a program run under qemu with that sysroot writes the code page
+// 932 bytes instead, and the checks of the converted text are skipped there.
+bool c_library_converts_cp932() {
+    const iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    iconv_close(converter);
+    return true;
+}
+
+constexpr char kNoConverter[] =
+    "the C library has no code page 932 converter (no gconv modules, as in a cross sysroot)";
+
 int wait_for(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -146,7 +163,12 @@ TEST(PlatformConsole, TerminalShowsTextsAtOnceInItsCharacterSet) {
         std::string expected;
     };
     const Case cases[] = {{"C.UTF-8", kInsertFasterUtf8}, {"C", kInsertFaster}};
+    bool skipped_utf8 = false;
     for (const Case& c : cases) {
+        if (c.expected == kInsertFasterUtf8 && !c_library_converts_cp932()) {
+            skipped_utf8 = true;
+            continue;
+        }
         Terminal terminal;
         ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
         Pipe go;
@@ -162,6 +184,9 @@ TEST(PlatformConsole, TerminalShowsTextsAtOnceInItsCharacterSet) {
         EXPECT_EQ(read_some(terminal.master, c.expected.size()), c.expected) << c.locale;
         EXPECT_EQ(write(go.write_end, "g", 1), 1);
         EXPECT_EQ(wait_for(child), 0);
+    }
+    if (skipped_utf8) {
+        GTEST_SKIP() << "UTF-8 terminal not tried: " << kNoConverter;
     }
 }
 
@@ -188,6 +213,9 @@ TEST(PlatformMessageBox, UnattendedShowsCaptionAndTextAfterEarlierOutput) {
 // With a terminal as standard input the box waits for Enter; on a UTF-8 terminal its text reads as
 // Japanese.
 TEST(PlatformMessageBox, WaitsForEnterOnTerminal) {
+    if (!c_library_converts_cp932()) {
+        GTEST_SKIP() << kNoConverter;
+    }
     Terminal terminal;
     ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
     const std::string box =

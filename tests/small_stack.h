@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -35,6 +36,12 @@ inline bool run_on_small_stack(size_t stack_bytes, const std::function<void()>& 
     CloseHandle(thread);
     return true;
 #else
+    // A system may refuse stacks below a minimum of its own (AArch64 Linux: 128 KiB, for its 64 KiB
+    // pages); there the test runs on that smallest stack.
+    const long minimum = sysconf(_SC_THREAD_STACK_MIN);
+    if (minimum > 0 && stack_bytes < static_cast<size_t>(minimum)) {
+        stack_bytes = static_cast<size_t>(minimum);
+    }
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) {
         return false;

@@ -64,7 +64,8 @@ const std::vector<Distribution> kMoveDistributions = {
     Distribution::kSixteenValues, Distribution::kTopBitSet, Distribution::kAllEqual};
 
 class MoveVariant : public testing::TestWithParam<std::tuple<SortVariant, Distribution>> {};
-// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or not x86) has no case to run.
+// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or neither x86 nor AArch64) has no
+// case to run.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveVariant);
 
 // Many random moves applied in turn to one evolving array, by the straight form to one copy and

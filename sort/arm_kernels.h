@@ -1,0 +1,13 @@
+// Library-internal: the NEON forms of the moves and of the insertion sort, for AArch64, where NEON
+// (Advanced SIMD) is part of every CPU. Everything else goes through sort.h or sort_variants.h.
+#pragma once
+
+#include <cstdint>
+
+void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n);
+void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
+// The replace sort driving the NEON moves (defined with the scalar code, which only calls the
+// moves).
+void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);

@@ -1,0 +1,79 @@
+// NEON forms of the moves and of the insertion sort, for AArch64: four keys per register.
+#include <arm_neon.h>
+
+#include <cstdint>
+
+#include "arm_kernels.h"
+#include "vector_kernels_impl.h"
+
+namespace {
+
+struct Neon {
+    using Vec = uint32x4_t;
+    static constexpr unsigned kLanes = 4;
+    // Masked loads are emulated lane by lane here, no cheaper than the scalar steps.
+    static constexpr bool kMaskedEdges = false;
+
+    static Vec splat(uint32_t v) { return vdupq_n_u32(v); }
+    static Vec load(const uint32_t* p) { return vld1q_u32(p); }
+    static void store(uint32_t* p, Vec v) { vst1q_u32(p, v); }
+
+    // NEON has no masked load or store: the selected lanes go one by one, so that the memory of
+    // the others (which may lie outside the arrays) is never touched.
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        uint32_t values[4];
+        for (unsigned l = 0; l < 4; ++l) {
+            values[l] = (lanes >> l & 1u) != 0 ? p[l] : 0;
+        }
+        return vld1q_u32(values);
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        uint32_t values[4];
+        vst1q_u32(values, v);
+        for (unsigned l = 0; l < 4; ++l) {
+            if ((lanes >> l & 1u) != 0) {
+                p[l] = values[l];
+            }
+        }
+    }
+    // NEON loads and stores take any address of a 32-bit word, and so do the lane-by-lane forms.
+    static Vec loadu(const uint32_t* p) { return vld1q_u32(p); }
+    static void storeu(uint32_t* p, Vec v) { vst1q_u32(p, v); }
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) { return load_lanes(p, lanes); }
+    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) { store_lanes(p, v, lanes); }
+
+    // Bit l of the result for each lane l that a compare set (all ones), by adding the lanes' bits.
+    static unsigned mask_of(Vec lanes_set) {
+        const uint32_t bits[4] = {1, 2, 4, 8};
+        return vaddvq_u32(vandq_u32(lanes_set, vld1q_u32(bits)));
+    }
+    static unsigned eq_mask(Vec a, Vec b) { return mask_of(vceqq_u32(a, b)); }
+    static bool any_eq4(const uint32_t* p, Vec key) {
+        const Vec hits =
+            vorrq_u32(vorrq_u32(vceqq_u32(load(p), key), vceqq_u32(load(p + 4), key)),
+                      vorrq_u32(vceqq_u32(load(p + 8), key), vceqq_u32(load(p + 12), key)));
+        return vmaxvq_u32(hits) != 0;
+    }
+    static unsigned gt_mask(Vec a, Vec b) { return mask_of(vcgtq_u32(a, b)); }
+    // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
+    static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
+    static Vec blend(unsigned lanes, Vec a, Vec b) {
+        const uint32_t bits[4] = {1, 2, 4, 8};
+        const Vec select = vtstq_u32(vdupq_n_u32(lanes), vld1q_u32(bits));
+        return vbslq_u32(select, b, a);
+    }
+};
+
+}  // namespace
+
+void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    insert_sort_vec<Neon>(keys, tags, n);
+}
+
+void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_left_vec<Neon>(keys, tags, first, last);
+}
+
+void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    replace_right_vec<Neon>(keys, tags, first, last);
+}
