@@ -35,9 +35,39 @@ struct Avx2 {
         return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
     }
     static void storeu(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
-    // The masked moves take any address.
-    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) { return load_lanes(p, lanes); }
-    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) { store_lanes(p, v, lanes); }
+    // The masked moves may fault on the unselected lanes' memory, which for an unaligned block
+    // that spans two pages may lie on a page the program does not own: such a block goes lane by
+    // lane. Within one page (4096 bytes, the smallest x86 page), the block shares the page of its
+    // selected lanes.
+    static bool spans_two_pages(const uint32_t* p) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(p);
+        return ((first ^ (first + sizeof(Vec) - 1)) & ~uintptr_t{4095}) != 0;
+    }
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) {
+        if (!spans_two_pages(p)) {
+            return load_lanes(p, lanes);
+        }
+        uint32_t values[kLanes] = {};
+        for (unsigned l = 0; l < kLanes; ++l) {
+            if ((lanes >> l & 1u) != 0) {
+                values[l] = p[l];
+            }
+        }
+        return loadu(values);
+    }
+    static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        if (!spans_two_pages(p)) {
+            store_lanes(p, v, lanes);
+            return;
+        }
+        uint32_t values[kLanes];
+        storeu(values, v);
+        for (unsigned l = 0; l < kLanes; ++l) {
+            if ((lanes >> l & 1u) != 0) {
+                p[l] = values[l];
+            }
+        }
+    }
 
     static unsigned mask_of(Vec lanes_set) {
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes_set)));

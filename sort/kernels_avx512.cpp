@@ -19,6 +19,8 @@ struct Avx512 {
     static Vec splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm512_load_si512(p); }
     static void store(uint32_t* p, Vec v) { _mm512_store_si512(p, v); }
+    // Masked-off lanes never fault, wherever they lie: the masked forms serve the partial blocks
+    // as they are.
     static Vec load_lanes(const uint32_t* p, unsigned lanes) {
         return _mm512_maskz_load_epi32(k(lanes), p);
     }

@@ -15,6 +15,9 @@
 //   itself). Keys and tags move a block at a time, in one pass, from the top down.
 // The replace sort's scan, exchanges and recursion are the straight code, calling its form's
 // moves.
+// No form's access, masked-off lanes included, reaches a page that holds none of the records of
+// its arrays (see vector_kernels_impl.h): arrays that end right before, or start right after, a
+// page the program does not own are sorted like any others.
 #pragma once
 
 #include <cstdint>

@@ -6,13 +6,25 @@
 // one copy of each shared instantiation or inline helper, possibly the one compiled for AVX-512,
 // and the SSE2 path would then execute AVX-512 instructions.
 //
+// No access, masked-off lanes included, reaches a page that holds none of its arrays' records:
+// the program need not own such a page, and the VEX masked moves of AVX2 may fault on the memory
+// of unselected lanes (AMD leaves it to the implementation; emulators do fault), unlike the masked
+// moves of AVX-512, which suppress faults on masked-off lanes by definition. A vector-aligned block
+// never spans two pages, so one that holds a record of its array may be touched whole; blocks that
+// could reach beyond the arrays' pages are the block below an array's first one, which is never
+// read, and the unaligned partial tag blocks at the arrays' ends, which V keeps in bounds.
+//
 // V provides, for vectors of V::kLanes 32-bit lanes (lane l of a bit mask is bit l):
 //   Vec splat(uint32_t), Vec load(const uint32_t*), void store(uint32_t*, Vec)
 //       -- the address aligned to the vector width;
 //   Vec load_lanes(const uint32_t*, unsigned lanes), void store_lanes(uint32_t*, Vec, unsigned)
-//       -- aligned address, touching the selected lanes' memory only (the others may lie outside
-//          the arrays); unselected lanes load as zero;
-//   loadu, storeu, loadu_lanes, storeu_lanes -- the same four at any address of a 32-bit word;
+//       -- aligned address, at least one lane selected; only the selected lanes' memory is read
+//          or written (the others may lie outside the arrays, on the same page); unselected lanes
+//          load as zero;
+//   loadu, storeu -- load and store at any address of a 32-bit word;
+//   loadu_lanes, storeu_lanes -- load_lanes and store_lanes at any address of a 32-bit word, where
+//       the unselected lanes may also lie on a neighbouring page that holds none of the arrays'
+//       records: V keeps off it;
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
@@ -31,7 +43,8 @@ unsigned lane_of(const uint32_t* p) {
 }
 
 // Address of position `index` of the array, which may lie before its start: only the lanes that a
-// masked load or store selects are ever touched there.
+// masked load or store selects are read or written there, and the block at it holds some of the
+// array's records.
 inline uint32_t* position(uint32_t* base, intptr_t index) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(base) +
                                        static_cast<uintptr_t>(index) * sizeof(uint32_t));
@@ -225,7 +238,8 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
 
 // Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
 // blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;
-// otherwise each straddles two and takes unaligned loads and stores, still one of each per block.
+// otherwise each straddles two and takes unaligned loads and stores, still one of each per block
+// (the partial ones at the array's ends may then reach a page beyond it, with unselected lanes).
 template <class V, bool kAligned>
 struct TagBlocks {
     using Vec = typename V::Vec;
@@ -279,9 +293,15 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
     for (;;) {
         const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
-        const Vec lower_keys = lower_lanes == L::kAll
-                                   ? V::load(position(keys, lower_start))
-                                   : V::load_lanes(position(keys, lower_start), lower_lanes);
+        // Below the array's first block (b <= 0) lies no record, and what would enter lane 0 from
+        // there does not matter, as lane 0 never moves there: that block, perhaps on a page the
+        // program does not own, is not read.
+        Vec lower_keys = cur_keys;
+        if (lower_lanes == L::kAll) {
+            lower_keys = V::load(position(keys, lower_start));
+        } else if (lower_lanes != 0) {
+            lower_keys = V::load_lanes(position(keys, lower_start), lower_lanes);
+        }
         const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
         // Lanes whose lower neighbour has a greater key; position 0 has no neighbour. In a sorted
         // prefix these lanes are all those from the stop up to top.
@@ -290,7 +310,8 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
             finish(moving, top, shifted_keys);
             return;
         }
-        // The whole block (up to top) moves.
+        // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
+        // records.
         const Vec lower_tags = lower_lanes == L::kAll
                                    ? T::load(position(tags, lower_start))
                                    : T::load_lanes(position(tags, lower_start), lower_lanes);

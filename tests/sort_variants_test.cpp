@@ -3,6 +3,7 @@
 // keys and tags, including the cells around the range.
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -57,6 +58,21 @@ struct Placed {
     uint32_t* t() { return tags.data() + tag_base; }
     bool operator==(const Placed& other) const { return keys == other.keys && tags == other.tags; }
 };
+
+// The functions of sort.h run the widest built form that the CPU runs. The form's name is printed
+// so that a run under an emulated CPU model shows which form that CPU gets.
+TEST(StartupChoice, IsTheWidestFormTheCpuRuns) {
+    const SortVariant& chosen = fastest_sort_variant();
+    std::cout << "start-up choice: " << chosen.name << "\n";
+    ASSERT_TRUE(cpu_runs(chosen));
+    const std::vector<SortVariant>& all = built_sort_variants();
+    const auto position = std::find_if(all.begin(), all.end(),
+                                       [&](const SortVariant& v) { return v.isa == chosen.isa; });
+    ASSERT_NE(position, all.end());
+    for (auto wider = position + 1; wider != all.end(); ++wider) {
+        EXPECT_FALSE(cpu_runs(*wider)) << wider->name << " is wider and runs here";
+    }
+}
 
 // Key distributions with long chains (few values) and with short ones (many values).
 const std::vector<Distribution> kMoveDistributions = {
