@@ -288,8 +288,9 @@ for toolchain in mingw-i686 mingw-x86_64; do
 done
 took "plain CMake with the toolchain files"
 
-exe_of() {  # exe_of PRESET NAME: the path of the built NAME.exe
-  find "build/$1" -name "$2.exe" -not -path '*/CMakeFiles/*' | head -n 1
+exe_of() {  # exe_of PRESET NAME: the path of the built NAME.exe (not a packaged copy)
+  find "build/$1" -name "$2.exe" -not -path '*/CMakeFiles/*' -not -path '*/_CPack_Packages/*' \
+    -not -path '*/package-check/*' | head -n 1
 }
 
 # inspect EXE FILE-DESCRIPTION OBJDUMP: the file type, the imports the driver relies on, no DLL of the
@@ -321,6 +322,18 @@ for name in sortbench; do
   inspect "$(exe_of windows-x64 "$name")" "$pe64" x86_64-w64-mingw32-objdump
 done
 took "inspect"
+
+step "packages"
+# Each build's ZIP as a user downloads it (tests/check_windows_package.sh checks its name and files
+# and unpacks it); the full benchmark runs below are of the unpacked sortbench.exe.
+declare -A packaged_exe
+for preset in windows-x86 windows-x64; do
+  if [ "$preset" = windows-x86 ]; then target=win32; else target=win64; fi
+  packaged_exe[$preset]=$(bash tests/check_windows_package.sh "build/$preset" "$target") ||
+    fail "the $target package"
+  echo "windows: $target package unpacked: ${packaged_exe[$preset]}"
+done
+took "packages"
 
 # Wine. Each prefix gets a server of its own, started here so that its process id is known and kept
 # up until the script ends (end_wine_and_x ends them).
@@ -434,7 +447,8 @@ for bits in "${bitness[@]}"; do
   # A full run takes well under a minute; the limit turns a hang into a failure long before CI's own.
   # On the emulator it takes minutes (the early stop, replace faster, comes after about 60000
   # records), one core: it goes on beside the steps below, and the script waits for it at the end.
-  full_run=(timeout 1200 bash tests/check_sortbench_output.sh "$wine" "$(exe_of "$preset" sortbench)")
+  # The run is of the exe unpacked from the preset's ZIP.
+  full_run=(timeout 1200 bash tests/check_sortbench_output.sh "$wine" "${packaged_exe[$preset]}")
   if [ "$emulated" = yes ]; then
     full_run_log=$PWD/build/$preset/full-run.log
     WINEPREFIX=$prefix "${full_run[@]}" >"$full_run_log" 2>&1 &

@@ -27,5 +27,14 @@ ctest --preset asan -j "$(nproc)"
 # Differential fuzzing of the kernels: about 30 seconds for each fuzzer.
 bash scripts/fuzz.sh 30
 
-# The Windows executables: cross builds, inspection, and the 64-bit tests under Wine.
+# The x86 forms this machine's CPU does not choose: the ci build's unit tests and one full run
+# under the emulator as an AVX2 CPU and as the x86-64 baseline (SSE2).
+bash scripts/test-cpu-levels.sh build/ci
+
+# 64-bit Arm: the cross build with its NEON kernels, its unit tests and one full run under qemu.
+bash scripts/test-aarch64.sh
+
+# The Windows executables: cross builds, inspection, their packages, the unit tests and one full
+# run of each under Wine (the 32-bit ones emulated where this kernel runs no 32-bit program), the
+# console and the message box.
 bash scripts/test-windows.sh
