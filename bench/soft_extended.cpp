@@ -43,10 +43,10 @@ SoftExtended nan_operand(const SoftExtended& a, const SoftExtended& b) {
     return equal;
 }
 
-// x != 0.
+// 64 for 0.
 int leading_zeros(uint64_t x) {
     int count = 0;
-    while ((x & kTopBit) == 0) {
+    while (count < 64 && (x & kTopBit) == 0) {
         x <<= 1;
         ++count;
     }
@@ -82,7 +82,7 @@ Wide shift_right(Wide w, int bits, bool& lost) {
     if (bits >= 64) {
         const int within_high = bits - 64;
         lost = w.low != 0 || (within_high > 0 && (w.high << (64 - within_high)) != 0);
-        return {0, within_high == 0 ? w.high : w.high >> within_high};
+        return {0, w.high >> within_high};
     }
     lost = (w.low << (64 - bits)) != 0;
     return {w.high >> bits, (w.low >> bits) | (w.high << (64 - bits))};
@@ -113,10 +113,13 @@ Wide multiply(uint64_t a, uint64_t b) {
 }
 
 // The exact value (w + f) * 2^exponent, with 0 <= f < 1 and f > 0 exactly when `inexact`,
-// rounded to 64 significant bits, nearest, ties to even. w is not 0. The fraction f is lost in
+// rounded to 64 significant bits, nearest, ties to even. The fraction f is lost in
 // the normalising shift, which is harmless: callers pass `inexact` only when w is at least 2^64,
 // so the shift is under 64 bits and f, shifted with w, stays below the rounding position.
 SoftExtended round_to_extended(bool negative, Wide w, int32_t exponent, bool inexact) {
+    if (w.high == 0 && w.low == 0) {
+        return zero(negative);  // only through a fault in a caller: a wrong result, not a hang
+    }
     const int shift = w.high != 0 ? leading_zeros(w.high) : 64 + leading_zeros(w.low);
     w = shift_left(w, shift);
     uint64_t significand = w.high;

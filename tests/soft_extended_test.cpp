@@ -14,6 +14,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -63,11 +64,84 @@ TEST(SoftExtended, ConvertsIntegersExactly) {
     EXPECT_FALSE(zero.negative);
 }
 
+TEST(SoftExtended, ConvertsDoublesExactly) {
+    const struct {
+        double value;
+        bool negative;
+        uint64_t significand;
+        int32_t exponent;
+    } cases[] = {
+        {1.0, false, kTopBit, -63},
+        {-0.75, true, 0xC000000000000000, -64},
+        {DBL_MAX, false, 0xFFFFFFFFFFFFF800, 960},
+        {DBL_MIN, false, kTopBit, -1085},
+        {0x0.fffffffffffffp-1022, false, 0xFFFFFFFFFFFFF000, -1086},  // the largest subnormal
+        {-0x1.8p-1073, true, 0xC000000000000000, -1136},
+        {0x1p-1074, false, kTopBit, -1137},
+    };
+    for (const auto& c : cases) {
+        const SoftExtended x = soft_from_double(c.value);
+        EXPECT_EQ(x.kind, SoftExtendedKind::kNormal) << c.value;
+        EXPECT_EQ(x.negative, c.negative) << c.value;
+        EXPECT_EQ(x.significand, c.significand) << c.value;
+        EXPECT_EQ(x.exponent, c.exponent) << c.value;
+    }
+}
+
 TEST(SoftExtended, OneThirdRoundsUpInTheLastBit) {
     const SoftExtended third = soft_divide(soft_from_int64(1), soft_from_int64(3));
     EXPECT_EQ(third.significand, 0xAAAAAAAAAAAAAAAB);
     EXPECT_EQ(third.exponent, -65);
     EXPECT_FALSE(third.negative);
+}
+
+enum class Operation { kAdd, kSubtract, kMultiply, kDivide };
+
+SoftExtended apply(Operation operation, SoftExtended a, SoftExtended b) {
+    switch (operation) {
+        case Operation::kAdd:
+            return soft_add(a, b);
+        case Operation::kSubtract:
+            return soft_subtract(a, b);
+        case Operation::kMultiply:
+            return soft_multiply(a, b);
+        case Operation::kDivide:
+            return soft_divide(a, b);
+    }
+    return a;
+}
+
+// Results whose rounding to 64 bits turns on the last of their bits: in the low word of a product,
+// beyond the 64 bits of a sum, in the bits an aligned operand loses, in a long division whose
+// remainder outgrows 64 bits when doubled.
+TEST(SoftExtended, RoundsResultsToSixtyFourBits) {
+    const struct {
+        const char* what;
+        Operation operation;
+        SoftExtended a, b;
+        SoftExtended expected;
+    } cases[] = {
+        {"product just above a tie, decided by its lowest bit", Operation::kMultiply,
+         normal(false, 0xFFFFFFFFFFFFFFFD, -64), normal(false, 0xD555555555555555, -64),
+         normal(false, 0xD555555555555553, -64)},
+        {"sum on a tie, up into the next exponent (2^64 - 1/2)", Operation::kAdd,
+         normal(false, ~uint64_t{0}, 0), normal(false, kTopBit, -64), normal(false, kTopBit, 1)},
+        {"difference just below a tie (2^63 + 5 - 1.5 - 2^-63)", Operation::kAdd,
+         normal(false, kTopBit + 5, 0), normal(true, 0xC000000000000001, -63),
+         normal(false, kTopBit + 3, 0)},
+        {"difference just below a tie, the lost bit in the upper word (2^63 - 1/4 - 2^-63)",
+         Operation::kSubtract, normal(false, kTopBit, 0), normal(false, kTopBit + 4, -65),
+         normal(false, ~uint64_t{0}, -1)},
+        {"quotient by 2^64 - 1: 1/2 + 2^-65 + ...", Operation::kDivide, normal(false, kTopBit, 0),
+         normal(false, ~uint64_t{0}, 0), normal(false, kTopBit + 1, -64)},
+    };
+    for (const auto& c : cases) {
+        const SoftExtended result = apply(c.operation, c.a, c.b);
+        EXPECT_EQ(result.kind, SoftExtendedKind::kNormal) << c.what;
+        EXPECT_EQ(result.negative, c.expected.negative) << c.what;
+        EXPECT_EQ(result.significand, c.expected.significand) << std::hex << c.what;
+        EXPECT_EQ(result.exponent, c.expected.exponent) << c.what;
+    }
 }
 
 // Around ties and carries at 53 bits, at the top of the double range, and through the subnormal
@@ -103,22 +177,6 @@ TEST(SoftExtended, RoundsToDoubleNearestTiesToEven) {
         EXPECT_EQ(bits_of(soft_to_double(c.value)), bits_of(c.expected))
             << std::hex << c.value.significand << " * 2^" << std::dec << c.value.exponent;
     }
-}
-
-enum class Operation { kAdd, kSubtract, kMultiply, kDivide };
-
-SoftExtended apply(Operation operation, SoftExtended a, SoftExtended b) {
-    switch (operation) {
-        case Operation::kAdd:
-            return soft_add(a, b);
-        case Operation::kSubtract:
-            return soft_subtract(a, b);
-        case Operation::kMultiply:
-            return soft_multiply(a, b);
-        case Operation::kDivide:
-            return soft_divide(a, b);
-    }
-    return a;
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -474,6 +532,36 @@ TEST(SoftExtendedAgainstX87, OperationsOnRandomOperands) {
         const SoftExtended b = random_operand(random, a);
         ASSERT_TRUE(same_operations(a, b));
         ASSERT_TRUE(same_operations(b, a));
+    }
+}
+
+// Significands with few bits set or few clear, which put results exactly on or next to a tie, at
+// the alignment distances where a sum's lost bits start and end, and at two scales: around 1, and
+// where results round into double's subnormal range. Every pair in both orders, either sign.
+TEST(SoftExtendedAgainstX87, OperationsOnStructuredOperands) {
+    std::vector<uint64_t> significands = {kTopBit, 0xAAAAAAAAAAAAAAAB, 0xFFFFFFFFFFFFF800,
+                                          0xFFFFFFFFFFFFFC00, 0x8000000000000C00};
+    for (const unsigned k : {0u, 1u, 2u, 3u, 10u, 11u, 12u, 61u, 62u}) {
+        significands.push_back(kTopBit | uint64_t{1} << k);
+        significands.push_back(kTopBit | kTopBit >> 1 | uint64_t{1} << k);
+        significands.push_back(~uint64_t{0} << k);
+        significands.push_back(~uint64_t{0} ^ uint64_t{1} << k);
+    }
+    const int32_t distances[] = {0,  1,  2,  3,  31,  32,  33,  61,  62,  63,
+                                 64, 65, 66, 67, 125, 126, 127, 128, 129, 130};
+    for (const int32_t scale : {-63, -1100}) {
+        for (const uint64_t first : significands) {
+            for (const uint64_t second : significands) {
+                for (const int32_t distance : distances) {
+                    for (const bool opposite : {false, true}) {
+                        const SoftExtended a = normal(false, first, scale);
+                        const SoftExtended b = normal(opposite, second, scale - distance);
+                        ASSERT_TRUE(same_operations(a, b));
+                        ASSERT_TRUE(same_operations(b, a));
+                    }
+                }
+            }
+        }
     }
 }
 
