@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "extended_arithmetic.h"
 #include "results_table.h"
 #include "sort.h"
 #include "texts.h"
@@ -9,7 +10,8 @@
 namespace {
 
 constexpr uint32_t kRunsPerTrial = 3;
-constexpr long double kStopThresholdMs = 15000;
+constexpr int64_t kStopThresholdMs = 15000;
+constexpr int64_t kMillisecondsPerSecond = 1000;
 
 // The four arrays of one data count, in their order of allocation and release.
 struct Arrays {
@@ -111,22 +113,26 @@ double run_time_ms(int64_t start, int64_t end, int64_t frequency) {
     // Unsigned subtraction wraps instead of overflowing; the conversion back is two's complement.
     const auto ticks =
         static_cast<int64_t>(static_cast<uint64_t>(end) - static_cast<uint64_t>(start));
-    const long double seconds =
-        static_cast<long double>(ticks) / static_cast<long double>(frequency);
-    return static_cast<double>(seconds * 1000);
+    // A frequency of 0 is divided by like any other: the time becomes an infinity or a NaN.
+    const Extended seconds =
+        extended_divide(extended_from_int64(ticks), extended_from_int64(frequency));
+    return extended_to_double(
+        extended_multiply(seconds, extended_from_int64(kMillisecondsPerSecond)));
 }
 
 double add_time(double total_ms, double t_ms) {
-    return static_cast<double>(static_cast<long double>(t_ms) + static_cast<long double>(total_ms));
+    return extended_to_double(
+        extended_add(extended_from_double(t_ms), extended_from_double(total_ms)));
 }
 
 Standing early_stop_test(double replace_total, double insert_total) {
-    const long double r = replace_total;
-    const long double i = insert_total;
-    if (r > i && r - i > kStopThresholdMs) {
+    const Extended r = extended_from_double(replace_total);
+    const Extended i = extended_from_double(insert_total);
+    const Extended threshold = extended_from_int64(kStopThresholdMs);
+    if (extended_greater(r, i) && extended_greater(extended_subtract(r, i), threshold)) {
         return Standing::kInsertFaster;
     }
-    if (i > r && i - r > kStopThresholdMs) {
+    if (extended_greater(i, r) && extended_greater(extended_subtract(i, r), threshold)) {
         return Standing::kReplaceFaster;
     }
     return Standing::kGoOn;

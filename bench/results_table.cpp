@@ -1,13 +1,7 @@
 #include "results_table.h"
 
-#include <cfloat>
-
+#include "extended_arithmetic.h"
 #include "texts.h"
-
-#if LDBL_MANT_DIG != 64
-#pragma GCC warning \
-    "long double has no 64-bit significand here: times, totals and averages will not match the x86 figures"
-#endif
 
 uint32_t data_counts[kTableRows];
 uint32_t rows_done;
@@ -15,7 +9,8 @@ double insert_total_ms[kTableRows];
 double replace_total_ms[kTableRows];
 
 double average_of(double total_ms) {
-    return static_cast<double>(static_cast<long double>(total_ms) * kOneThird);
+    return extended_to_double(
+        extended_multiply(extended_from_double(total_ms), extended_one_third()));
 }
 
 void print_results(std::FILE* out) {

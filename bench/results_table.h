@@ -13,13 +13,10 @@ extern uint32_t rows_done;
 extern double insert_total_ms[kTableRows];
 extern double replace_total_ms[kTableRows];
 
-// One third in extended precision: 0xAAAAAAAAAAAAAAAB * 2^-65 where long double has a 64-bit
-// significand, slightly above one third.
-inline constexpr long double kOneThird = 1.0L / 3;
-
-// The average of one run: the three-run total times one third, formed in extended precision and
-// rounded once to double. Multiplying by the rounded third, not dividing by 3, is deliberate: it
-// is how the averages have always been worked out, and the last printed digit can depend on it.
+// The average of one run: the three-run total times one third (extended_one_third(),
+// 0xAAAAAAAAAAAAAAAB * 2^-65), formed in extended precision and rounded once to double. Multiplying
+// by the rounded third, not dividing by 3, is deliberate: it is how the averages have always been
+// worked out, and the last printed digit can depend on it.
 double average_of(double total_ms);
 
 // Writes the header and rows 0 .. rows_done-1 to `out`, each row as data count, insert average,

@@ -19,6 +19,16 @@ cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
 
+# The tests of the run's arithmetic and output again with the software 64-bit-significand form in
+# place of long double, as on targets whose long double has another format: the same expected
+# digits must come out.
+cmake --preset soft-extended
+cmake --build --preset soft-extended -j "$(nproc)" \
+  --target bench_tests print_format_tests platform_counter_tests
+for tests in bench_tests print_format_tests platform_counter_tests; do
+  build/soft-extended/tests/$tests --gtest_brief=1
+done
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"

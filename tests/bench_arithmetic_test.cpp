@@ -1,11 +1,11 @@
 // The extended-precision arithmetic of the run: the time of a run, the totals and the early-stop
-// difference, each with inputs where working in double gives another answer.
+// difference, each with inputs where working in double gives another answer. The expected values
+// are those of a 64-bit significand on every target, whichever form extended_arithmetic.h takes.
 // Each table is checked against the double forms here too, so that it cannot stop telling them
 // apart unnoticed.
 // (The averages are tested with the results table.)
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -13,12 +13,11 @@
 
 #include "bench_fakes.h"
 #include "driver.h"
+#include "extended_arithmetic.h"
 #include "results_table.h"
 #include "texts.h"
 
 namespace {
-
-static_assert(LDBL_MANT_DIG == 64, "the expected values below are those of a 64-bit significand");
 
 // A 64-bit count rounded to double for certain. The 32-bit x86 compiler converts it on the x87
 // unit, which holds all 64 bits, and may go on with that value where the code says double; the
@@ -28,27 +27,33 @@ double ticks_as_double(int64_t ticks) {
     return rounded;
 }
 
-// Ways of getting a run's time wrong that a test must tell from the right one.
+Extended thousand() {
+    return extended_from_int64(1000);
+}
+
+// Ways of getting a run's time wrong that a test must tell from the right one. Where they name
+// extended precision, they use the run's own 64-bit-significand arithmetic.
 using TimeForm = double (*)(int64_t ticks, int64_t frequency);
 double time_all_in_double(int64_t ticks, int64_t frequency) {
     return ticks_as_double(ticks) / ticks_as_double(frequency) * 1000.0;
 }
 double time_divided_in_double(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(
-        static_cast<long double>(ticks_as_double(ticks) / ticks_as_double(frequency)) * 1000);
+    const double seconds = ticks_as_double(ticks) / ticks_as_double(frequency);
+    return extended_to_double(extended_multiply(extended_from_double(seconds), thousand()));
 }
 double time_multiplied_in_double(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(static_cast<long double>(ticks) /
-                               static_cast<long double>(frequency)) *
+    return extended_to_double(
+               extended_divide(extended_from_int64(ticks), extended_from_int64(frequency))) *
            1000.0;
 }
 double time_multiplied_first(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(static_cast<long double>(ticks) * 1000 /
-                               static_cast<long double>(frequency));
+    return extended_to_double(extended_divide(
+        extended_multiply(extended_from_int64(ticks), thousand()), extended_from_int64(frequency)));
 }
 double time_of_ticks_through_double(int64_t ticks, int64_t frequency) {
-    return static_cast<double>(static_cast<long double>(ticks_as_double(ticks)) /
-                               static_cast<long double>(frequency) * 1000);
+    const Extended seconds = extended_divide(extended_from_double(ticks_as_double(ticks)),
+                                             extended_from_int64(frequency));
+    return extended_to_double(extended_multiply(seconds, thousand()));
 }
 const TimeForm kWrongTimeForms[] = {time_all_in_double, time_divided_in_double,
                                     time_multiplied_in_double, time_multiplied_first,
@@ -56,6 +61,37 @@ const TimeForm kWrongTimeForms[] = {time_all_in_double, time_divided_in_double,
 
 double sum_in_double(double total, double t) {
     return total + t;
+}
+
+// The run's arithmetic carries exactly 64 significant bits and rounds ties to even, whichever form
+// it takes: a long double with more bits (IEEE quadruple precision) or an x87 unit set to 53 bits
+// (as Windows starts 64-bit threads) fails here. The operands come from volatile doubles, so that
+// the compiler cannot work the sums out itself.
+TEST(RunArithmetic, KeepsExactlySixtyFourBitsRoundingTiesToEven) {
+    volatile double operands[] = {1.0, 0x1p-63, 0x1p-64, 0x1.8p-64};
+    const Extended one = extended_from_double(operands[0]);
+    const Extended last_bit = extended_from_double(operands[1]);
+    const Extended half_last_bit = extended_from_double(operands[2]);
+    const Extended over_half_last_bit = extended_from_double(operands[3]);
+    const auto above_one = [&](Extended value) {
+        return extended_to_double(extended_subtract(value, one));
+    };
+    const Extended one_and_last_bit = extended_add(one, last_bit);
+    EXPECT_EQ(above_one(one_and_last_bit), 0x1p-63);
+    EXPECT_TRUE(extended_greater(one_and_last_bit, one));
+    EXPECT_EQ(above_one(extended_add(one, half_last_bit)), 0.0) << "a tie, down to the even one";
+    EXPECT_EQ(above_one(extended_add(one_and_last_bit, half_last_bit)), 0x1p-62)
+        << "a tie, up to the even one";
+    EXPECT_EQ(above_one(extended_add(one, over_half_last_bit)), 0x1p-63);
+}
+
+// The averages' factor: 0xAAAAAAAAAAAAAAAB * 2^-65, which lies 0x2AB * 2^-65 above the double
+// nearest one third (0x15555555555555 * 2^-54).
+TEST(RunArithmetic, OneThirdIsTheNearestWithSixtyFourBits) {
+    volatile double third_in_double = 0x1.5555555555555p-2;
+    EXPECT_EQ(extended_to_double(
+                  extended_subtract(extended_one_third(), extended_from_double(third_in_double))),
+              0x2ABp-65);
 }
 
 // Expected values worked out with exact fractions, rounding to 64 and then 53 significant bits.

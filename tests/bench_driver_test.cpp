@@ -265,14 +265,14 @@ TEST(WriteFailure, FullDeviceEndsWithStatusThreeAfterTheRun) {
 
 // The averages are worked out in extended precision; these totals print differently in double.
 //
-// Two other forms no input can tell from the right one (the total times kOneThird in extended
-// precision): the total divided by 3, in extended precision or in double. 3 * kOneThird is
-// 1 + 2^-65, so for a total x the product is x/3 (1 + 2^-65). If x/3 is exactly a midpoint m
-// between two doubles (x = 3m), m 2^-65 is under half a 64-bit unit of m, the product rounds to m
-// at 64 bits, and every form gives m's even neighbour. Otherwise x/3 lies at least 1/24 of x's
-// unit in the last place from every such midpoint, far more than a rounding to 64 bits moves it,
-// so the product and the quotient, rounded to 64 bits and then to double, both give x/3 rounded
-// once to double. Only the double nearest one third, as factor, shows.
+// Two other forms no input can tell from the right one (the total times extended_one_third() in
+// extended precision): the total divided by 3, in extended precision or in double. Three times
+// that third is 1 + 2^-65, so for a total x the product is x/3 (1 + 2^-65). If x/3 is exactly a
+// midpoint m between two doubles (x = 3m), m 2^-65 is under half a 64-bit unit of m, the product
+// rounds to m at 64 bits, and every form gives m's even neighbour. Otherwise x/3 lies at least
+// 1/24 of x's unit in the last place from every such midpoint, far more than a rounding to 64 bits
+// moves it, so the product and the quotient, rounded to 64 bits and then to double, both give x/3
+// rounded once to double. Only the double nearest one third, as factor, shows.
 TEST(ResultsTable, PrintsAveragesOfTotalsInExtendedPrecision) {
     data_counts[0] = 10000;
     data_counts[1] = 20000;

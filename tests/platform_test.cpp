@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver.h"
 #include "platform.h"
 
 namespace {
@@ -28,9 +29,10 @@ TEST(PlatformCounter, NeverGoesBack) {
     }
 }
 
-// Counts divided by the frequency are seconds: compared with the calendar clock, which is read
-// on both sides of each counter read, so that a pause of the process at either end widens the
-// bounds instead of failing the test. The bounds are wide as that clock may tick coarsely.
+// Counts converted to milliseconds as the run converts them (run_time_ms) agree with the calendar
+// clock, which is read on both sides of each counter read, so that a pause of the process at
+// either end widens the bounds instead of failing the test. The bounds are wide as that clock may
+// tick coarsely.
 TEST(PlatformCounter, FrequencyGivesSeconds) {
     using Wall = std::chrono::system_clock;
     const auto ms_between = [](Wall::time_point from, Wall::time_point to) {
@@ -49,8 +51,7 @@ TEST(PlatformCounter, FrequencyGivesSeconds) {
     }
     ASSERT_TRUE(platform_query_counter(&end));
     const auto after_end = Wall::now();
-    const long double counter_ms =
-        static_cast<long double>(end - start) / static_cast<long double>(frequency) * 1000;
+    const double counter_ms = run_time_ms(start, end, frequency);
     EXPECT_GT(counter_ms, ms_between(after_start, before_end) / 2);
     EXPECT_LT(counter_ms, ms_between(before_start, after_end) * 2);
 }

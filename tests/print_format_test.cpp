@@ -71,14 +71,17 @@ TEST(PrintFormat, CountsPrintAsOnLinux) {
     }
 }
 
-// Times and averages are worked out in long double before they are rounded to double: the type
-// must have the 64-bit significand, and the x87 unit must really compute with it (Windows starts
-// x64 threads with the precision cut to 53 bits; the mingw start-up code restores 64).
+#if LDBL_MANT_DIG == 64
+// Where long double has the 64-bit significand (x86), the run works out its times and averages in
+// it (extended_arithmetic.h), and the tests of the software form take it as their reference: the
+// x87 unit must really compute with 64 bits (Windows starts x64 threads with the precision cut to
+// 53 bits; the mingw start-up code restores 64). Elsewhere the run uses the software form, which
+// its own tests cover.
 TEST(PrintFormat, LongDoubleKeepsSixtyFourBits) {
-    static_assert(LDBL_MANT_DIG == 64, "long double with a 64-bit significand expected");
     volatile long double one = 1.0L;
     volatile long double tiny = 0x1p-63L;
     EXPECT_NE(one + tiny, one);
 }
+#endif
 
 }  // namespace
