@@ -15,6 +15,7 @@
 #include "records.h"
 #include "sort.h"
 #include "sort_variants.h"
+#include "vector_variants.h"
 
 // Defined with the other tests of the forms, for the parameters' names in messages.
 void PrintTo(const SortVariant& variant, std::ostream* os);
@@ -117,16 +118,6 @@ private:
     int mismatches_ = 0;
     std::string first_mismatch_;
 };
-
-std::vector<SortVariant> vector_variants() {
-    std::vector<SortVariant> out;
-    for (const SortVariant& v : built_sort_variants()) {
-        if (v.isa != InstructionSet::kStraight) {
-            out.push_back(v);
-        }
-    }
-    return out;
-}
 
 class PageEdges : public testing::TestWithParam<SortVariant> {
 protected:

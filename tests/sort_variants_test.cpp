@@ -15,22 +15,13 @@
 #include "records.h"
 #include "sort.h"
 #include "sort_variants.h"
+#include "vector_variants.h"
 
 void PrintTo(const SortVariant& variant, std::ostream* os) {
     *os << variant.name;
 }
 
 namespace {
-
-std::vector<SortVariant> vector_variants() {
-    std::vector<SortVariant> out;
-    for (const SortVariant& v : built_sort_variants()) {
-        if (v.isa != InstructionSet::kStraight) {
-            out.push_back(v);
-        }
-    }
-    return out;
-}
 
 #define SKIP_UNLESS_CPU_RUNS(variant)                                      \
     if (!cpu_runs(variant)) {                                              \
