@@ -15,7 +15,6 @@
 
 #if LDBL_MANT_DIG == 64 && !defined(SORTBENCH_SOFT_EXTENDED)
 
-inline constexpr bool kExtendedIsLongDouble = true;
 using Extended = long double;
 
 inline Extended extended_from_int64(int64_t value) {
@@ -45,7 +44,6 @@ inline double extended_to_double(Extended value) {
 
 #else
 
-inline constexpr bool kExtendedIsLongDouble = false;
 using Extended = SoftExtended;
 
 inline Extended extended_from_int64(int64_t value) {

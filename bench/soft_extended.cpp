@@ -45,12 +45,7 @@ SoftExtended nan_operand(const SoftExtended& a, const SoftExtended& b) {
 
 // 64 for 0.
 int leading_zeros(uint64_t x) {
-    int count = 0;
-    while (count < 64 && (x & kTopBit) == 0) {
-        x <<= 1;
-        ++count;
-    }
-    return count;
+    return x == 0 ? 64 : __builtin_clzll(x);
 }
 
 // An unsigned 128-bit integer.

@@ -22,9 +22,7 @@ sortbench=$build_dir/bench/sortbench
   echo "cpu-levels: FAILED: no $sortbench; build first (cmake --preset ci && cmake --build --preset ci)" >&2
   exit 1
 }
-# Every GoogleTest program of the build, from the tests CTest knows.
-mapfile -t test_programs < <(ctest --test-dir "$build_dir" -N -V 2>/dev/null |
-  sed -nE 's/^[0-9]+: Test command: "?([^" ]+)"? .*--gtest_filter=.*/\1/p' | sort -u)
+mapfile -t test_programs < <(bash scripts/googletest-programs.sh "$build_dir")
 [ ${#test_programs[@]} -gt 0 ] || {
   echo "cpu-levels: FAILED: CTest lists no GoogleTest program in $build_dir" >&2
   exit 1

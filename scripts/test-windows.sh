@@ -395,9 +395,7 @@ emulated_unit_tests() {
     echo "windows: left out under the emulator: the tests of the ${lacking_forms[*]} form of the sorts (${filter[0]}), which the emulated CPU does not run"
   fi
   ctest --preset "$preset" -LE googletest
-  # The GoogleTest programs: those of the tests labelled googletest, as CTest lists them.
-  mapfile -t programs < <(ctest --preset "$preset" -L googletest --show-only=json-v1 |
-                          grep -o '"[^"]*\.exe"' | tr -d '"' | sort -u)
+  mapfile -t programs < <(bash scripts/googletest-programs.sh "build/$preset")
   [ "${#programs[@]}" -gt 0 ] || fail "CTest lists no GoogleTest program in build/$preset"
   for program in "${programs[@]}"; do
     log=$program.emulated.log

@@ -44,28 +44,13 @@ struct Avx2 {
         return ((first ^ (first + sizeof(Vec) - 1)) & ~uintptr_t{4095}) != 0;
     }
     static Vec loadu_lanes(const uint32_t* p, unsigned lanes) {
-        if (!spans_two_pages(p)) {
-            return load_lanes(p, lanes);
-        }
-        uint32_t values[kLanes] = {};
-        for (unsigned l = 0; l < kLanes; ++l) {
-            if ((lanes >> l & 1u) != 0) {
-                values[l] = p[l];
-            }
-        }
-        return loadu(values);
+        return spans_two_pages(p) ? load_selected_lanes<Avx2>(p, lanes) : load_lanes(p, lanes);
     }
     static void storeu_lanes(uint32_t* p, Vec v, unsigned lanes) {
-        if (!spans_two_pages(p)) {
+        if (spans_two_pages(p)) {
+            store_selected_lanes<Avx2>(p, v, lanes);
+        } else {
             store_lanes(p, v, lanes);
-            return;
-        }
-        uint32_t values[kLanes];
-        storeu(values, v);
-        for (unsigned l = 0; l < kLanes; ++l) {
-            if ((lanes >> l & 1u) != 0) {
-                p[l] = values[l];
-            }
         }
     }
 

@@ -21,20 +21,10 @@ struct Neon {
     // NEON has no masked load or store: the selected lanes go one by one, so that the memory of
     // the others (which may lie outside the arrays) is never touched.
     static Vec load_lanes(const uint32_t* p, unsigned lanes) {
-        uint32_t values[4];
-        for (unsigned l = 0; l < 4; ++l) {
-            values[l] = (lanes >> l & 1u) != 0 ? p[l] : 0;
-        }
-        return vld1q_u32(values);
+        return load_selected_lanes<Neon>(p, lanes);
     }
     static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
-        uint32_t values[4];
-        vst1q_u32(values, v);
-        for (unsigned l = 0; l < 4; ++l) {
-            if ((lanes >> l & 1u) != 0) {
-                p[l] = values[l];
-            }
-        }
+        store_selected_lanes<Neon>(p, v, lanes);
     }
     // NEON loads and stores take any address of a 32-bit word, and so do the lane-by-lane forms.
     static Vec loadu(const uint32_t* p) { return vld1q_u32(p); }

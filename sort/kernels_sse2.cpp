@@ -20,17 +20,10 @@ struct Sse2 {
 
     // SSE2 has no masked load or store: the selected lanes go one by one.
     static Vec load_lanes(const uint32_t* p, unsigned lanes) {
-        auto lane = [&](unsigned l) { return (lanes >> l & 1u) != 0 ? static_cast<int>(p[l]) : 0; };
-        return _mm_set_epi32(lane(3), lane(2), lane(1), lane(0));
+        return load_selected_lanes<Sse2>(p, lanes);
     }
     static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
-        uint32_t values[4];
-        _mm_storeu_si128(reinterpret_cast<Vec*>(values), v);
-        for (unsigned l = 0; l < 4; ++l) {
-            if ((lanes >> l & 1u) != 0) {
-                p[l] = values[l];
-            }
-        }
+        store_selected_lanes<Sse2>(p, v, lanes);
     }
     static Vec loadu(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
     static void storeu(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }

@@ -58,6 +58,31 @@ inline unsigned lowest_lane(unsigned mask) {
     return static_cast<unsigned>(__builtin_ctz(mask));
 }
 
+// The lane-by-lane stand-ins for a masked load and store, for sets that have none and for blocks
+// where a masked move could reach a page it must not: only the selected lanes' memory is read or
+// written, at any address of a 32-bit word. Unselected lanes load as zero.
+template <class V>
+typename V::Vec load_selected_lanes(const uint32_t* p, unsigned lanes) {
+    uint32_t values[V::kLanes] = {};
+    for (unsigned l = 0; l < V::kLanes; ++l) {
+        if ((lanes >> l & 1u) != 0) {
+            values[l] = p[l];
+        }
+    }
+    return V::loadu(values);
+}
+
+template <class V>
+void store_selected_lanes(uint32_t* p, typename V::Vec v, unsigned lanes) {
+    uint32_t values[V::kLanes];
+    V::storeu(values, v);
+    for (unsigned l = 0; l < V::kLanes; ++l) {
+        if ((lanes >> l & 1u) != 0) {
+            p[l] = values[l];
+        }
+    }
+}
+
 template <class V>
 struct Lanes {
     static constexpr unsigned kAll = (1u << V::kLanes) - 1u;

@@ -15,6 +15,20 @@ namespace {
 
 using namespace extended_values;
 
+// Whether x is the normal number (-1)^negative * significand * 2^exponent, field by field.
+::testing::AssertionResult is_normal(const SoftExtended& x, bool negative, uint64_t significand,
+                                     int32_t exponent) {
+    if (x.kind != SoftExtendedKind::kNormal || x.negative != negative ||
+        x.significand != significand || x.exponent != exponent) {
+        return ::testing::AssertionFailure()
+               << std::hex << "got kind " << static_cast<int>(x.kind) << ", negative " << x.negative
+               << ", significand " << x.significand << std::dec << ", exponent " << x.exponent
+               << "; expected negative " << negative << ", significand " << std::hex << significand
+               << std::dec << ", exponent " << exponent;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SoftExtended, ConvertsIntegersExactly) {
     const struct {
         int64_t value;
@@ -32,11 +46,8 @@ TEST(SoftExtended, ConvertsIntegersExactly) {
         {(int64_t{1} << 53) + 1, false, 0x8000000000000400, -10},
     };
     for (const auto& c : cases) {
-        const SoftExtended x = soft_from_int64(c.value);
-        EXPECT_EQ(x.kind, SoftExtendedKind::kNormal) << c.value;
-        EXPECT_EQ(x.negative, c.negative) << c.value;
-        EXPECT_EQ(x.significand, c.significand) << c.value;
-        EXPECT_EQ(x.exponent, c.exponent) << c.value;
+        EXPECT_TRUE(is_normal(soft_from_int64(c.value), c.negative, c.significand, c.exponent))
+            << c.value;
     }
     const SoftExtended zero = soft_from_int64(0);
     EXPECT_EQ(zero.kind, SoftExtendedKind::kZero);
@@ -59,11 +70,8 @@ TEST(SoftExtended, ConvertsDoublesExactly) {
         {0x1p-1074, false, kTopBit, -1137},
     };
     for (const auto& c : cases) {
-        const SoftExtended x = soft_from_double(c.value);
-        EXPECT_EQ(x.kind, SoftExtendedKind::kNormal) << c.value;
-        EXPECT_EQ(x.negative, c.negative) << c.value;
-        EXPECT_EQ(x.significand, c.significand) << c.value;
-        EXPECT_EQ(x.exponent, c.exponent) << c.value;
+        EXPECT_TRUE(is_normal(soft_from_double(c.value), c.negative, c.significand, c.exponent))
+            << c.value;
     }
 }
 
