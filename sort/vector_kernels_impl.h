@@ -26,8 +26,15 @@
 //       the unselected lanes may also lie on a neighbouring page that holds none of the arrays'
 //       records: V keeps off it;
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
+//   bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) -- every lane of the four is above key's;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
+//   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
+//       at an offset of one position; else from the aligned blocks, through:
+//   Vec prepare_shift(Vec), Vec shift_prepared(Vec cur, Vec lower) -- shift_in of two blocks
+//       prepared once each: shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
+//   bool kFourBlockSteps -- the insertion sort's long shifts go four blocks per step while all
+//       their positions move (one branch for the four), else a block per step;
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
 //   bool kMaskedEdges -- load_lanes is cheap enough to compare the partial blocks at the ends of a
 //       move's stretch in one go.
@@ -288,12 +295,124 @@ struct TagBlocks {
     }
 };
 
+// The bulk of one insertion: the whole blocks from b down, while all their positions move and the
+// positions they take from hold records (b > 0, or b >= W when the shift is built from the aligned
+// block below). Each block takes what the block would hold after the
+// shift (each position its lower neighbour): with V::kShiftByLoad one load at an offset of one
+// position below it, as a memory copy shifts, else built in registers from the aligned block below
+// (cur_keys and cur_tags hold block b's contents on entry). Four blocks go at a time while all
+// their positions move. Every load reads only positions below the blocks already stored. Calls
+// finish(moving, all lanes, shifted keys, shifted tags) for the block that holds the stop and
+// returns true; returns false, b at the first block these loops cannot take, when all moved.
+template <class V, bool kTagsAligned, class Finish>
+bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V::Vec held_key,
+                        typename V::Vec cur_keys, typename V::Vec cur_tags, const Finish& finish) {
+    using L = Lanes<V>;
+    using T = TagBlocks<V, kTagsAligned>;
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    if constexpr (V::kShiftByLoad) {
+        // Keys and tags are loaded before either is stored: arrays that lie alike within their
+        // pages would otherwise have loads wait for stores to the other array's same page offset.
+        while (V::kFourBlockSteps && b > 3 * W) {
+            const Vec k0 = V::loadu(position(keys, b - 1));
+            const Vec k1 = V::loadu(position(keys, b - W - 1));
+            const Vec k2 = V::loadu(position(keys, b - 2 * W - 1));
+            const Vec k3 = V::loadu(position(keys, b - 3 * W - 1));
+            if (!V::all_gt4(k0, k1, k2, k3, held_key)) {
+                break;  // the stop lies in one of them: the loop below finds it
+            }
+            const Vec t0 = V::loadu(position(tags, b - 1));
+            const Vec t1 = V::loadu(position(tags, b - W - 1));
+            const Vec t2 = V::loadu(position(tags, b - 2 * W - 1));
+            const Vec t3 = V::loadu(position(tags, b - 3 * W - 1));
+            V::store(position(keys, b), k0);
+            V::store(position(keys, b - W), k1);
+            V::store(position(keys, b - 2 * W), k2);
+            V::store(position(keys, b - 3 * W), k3);
+            T::store(position(tags, b), t0);
+            T::store(position(tags, b - W), t1);
+            T::store(position(tags, b - 2 * W), t2);
+            T::store(position(tags, b - 3 * W), t3);
+            b -= 4 * W;
+        }
+        while (b > 0) {
+            const Vec k = V::loadu(position(keys, b - 1));
+            const Vec t = V::loadu(position(tags, b - 1));
+            const unsigned moving = V::gt_mask(k, held_key);
+            if (moving != L::kAll) {
+                finish(moving, L::kAll, k, t);
+                return true;
+            }
+            V::store(position(keys, b), k);
+            T::store(position(tags, b), t);
+            b -= W;
+        }
+    } else {
+        // Blocks in the form V shifts from: each block is prepared once, as the upper and then as
+        // the lower of a pair.
+        Vec cur_k = V::prepare_shift(cur_keys);
+        Vec cur_t = V::prepare_shift(cur_tags);
+        while (V::kFourBlockSteps && b >= 4 * W) {
+            const Vec pk1 = V::prepare_shift(V::load(position(keys, b - W)));
+            const Vec pk2 = V::prepare_shift(V::load(position(keys, b - 2 * W)));
+            const Vec pk3 = V::prepare_shift(V::load(position(keys, b - 3 * W)));
+            const Vec pk4 = V::prepare_shift(V::load(position(keys, b - 4 * W)));
+            const Vec k0 = V::shift_prepared(cur_k, pk1);
+            const Vec k1 = V::shift_prepared(pk1, pk2);
+            const Vec k2 = V::shift_prepared(pk2, pk3);
+            const Vec k3 = V::shift_prepared(pk3, pk4);
+            if (!V::all_gt4(k0, k1, k2, k3, held_key)) {
+                break;  // the stop lies in one of them: the loop below finds it
+            }
+            const Vec pt1 = V::prepare_shift(T::load(position(tags, b - W)));
+            const Vec pt2 = V::prepare_shift(T::load(position(tags, b - 2 * W)));
+            const Vec pt3 = V::prepare_shift(T::load(position(tags, b - 3 * W)));
+            const Vec pt4 = V::prepare_shift(T::load(position(tags, b - 4 * W)));
+            V::store(position(keys, b), k0);
+            V::store(position(keys, b - W), k1);
+            V::store(position(keys, b - 2 * W), k2);
+            V::store(position(keys, b - 3 * W), k3);
+            T::store(position(tags, b), V::shift_prepared(cur_t, pt1));
+            T::store(position(tags, b - W), V::shift_prepared(pt1, pt2));
+            T::store(position(tags, b - 2 * W), V::shift_prepared(pt2, pt3));
+            T::store(position(tags, b - 3 * W), V::shift_prepared(pt3, pt4));
+            cur_k = pk4;
+            cur_t = pt4;
+            b -= 4 * W;
+        }
+        while (b >= W) {
+            const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
+            const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
+            const Vec k = V::shift_prepared(cur_k, lower_k);
+            const Vec t = V::shift_prepared(cur_t, lower_t);
+            const unsigned moving = V::gt_mask(k, held_key);
+            if (moving != L::kAll) {
+                finish(moving, L::kAll, k, t);
+                return true;
+            }
+            V::store(position(keys, b), k);
+            T::store(position(tags, b), t);
+            cur_k = lower_k;
+            cur_t = lower_t;
+            b -= W;
+        }
+    }
+    return false;
+}
+
 // Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
 // and shift in one pass over the key array's aligned vector blocks, from the block holding i down,
-// the tags of the same positions moving alongside. Each block's keys are loaded once, compared
-// shifted by one position against the held key (which decides whether each position takes its
-// lower neighbour), and stored once, the one-record shift built in registers; the tags likewise.
-// Writes the held record at the stop, the j of the straight form.
+// the tags of the same positions moving alongside. What a block would hold after the shift (each
+// position its lower neighbour) is compared with the held key, which decides whether each position
+// takes its lower neighbour; each block is stored once and the held record written at the stop,
+// the j of the straight form.
+//
+// The block holding i and block 0 may reach beyond the records (above i, below 0): their shifted
+// contents are built in registers from masked loads of the aligned blocks. Every whole block
+// between them takes its shifted contents as a memory copy does, with one load at an offset of
+// one position below it and no lane permutation; four blocks go at a time while all their
+// positions move.
 template <class V, bool kTagsAligned>
 void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
     using L = Lanes<V>;
@@ -303,71 +422,55 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
-    Vec cur_keys = V::load_lanes(position(keys, b), top & L::from_zero(b));
-    Vec cur_tags = T::load_lanes(position(tags, b), top & L::from_zero(b));
-    // The block at b holds the stop: the lanes in `moving` take their lower neighbour and the
-    // highest other lane up to top takes the held record.
-    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys) {
+    // The block at b holds the stop: the lanes in `moving` take their lower neighbour (from the
+    // shifted contents) and the highest other lane up to top takes the held record.
+    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys, Vec shifted_tags) {
         const unsigned stop = highest_lane(top_lanes & ~moving);
         const unsigned written = moving | (1u << stop);
         V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
-        // Lane 0 does not move, so what enters it does not matter.
-        T::store_lanes(position(tags, b),
-                       V::blend(moving, V::splat(tag), V::shift_in(cur_tags, cur_tags)), written);
+        T::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted_tags), written);
     };
     for (;;) {
+        // The block at b (the one holding i, or block 0) in registers: its records up to top, and
+        // those of the block below it, which below block 0 holds none and is not read (what would
+        // enter lane 0 from there does not matter, as lane 0 never moves there).
+        const unsigned lanes = top & L::from_zero(b);
+        const Vec cur_keys = V::load_lanes(position(keys, b), lanes);
+        const Vec cur_tags = T::load_lanes(position(tags, b), lanes);
         const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
-        // Below the array's first block (b <= 0) lies no record, and what would enter lane 0 from
-        // there does not matter, as lane 0 never moves there: that block, perhaps on a page the
-        // program does not own, is not read.
         Vec lower_keys = cur_keys;
+        Vec lower_tags = cur_tags;
         if (lower_lanes == L::kAll) {
             lower_keys = V::load(position(keys, lower_start));
+            lower_tags = T::load(position(tags, lower_start));
         } else if (lower_lanes != 0) {
             lower_keys = V::load_lanes(position(keys, lower_start), lower_lanes);
+            lower_tags = T::load_lanes(position(tags, lower_start), lower_lanes);
         }
         const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
+        const Vec shifted_tags = V::shift_in(cur_tags, lower_tags);
         // Lanes whose lower neighbour has a greater key; position 0 has no neighbour. In a sorted
         // prefix these lanes are all those from the stop up to top.
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
-            finish(moving, top, shifted_keys);
+            finish(moving, top, shifted_keys, shifted_tags);
             return;
         }
         // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
         // records.
-        const Vec lower_tags = lower_lanes == L::kAll
-                                   ? T::load(position(tags, lower_start))
-                                   : T::load_lanes(position(tags, lower_start), lower_lanes);
         if (top == L::kAll) {
             V::store(position(keys, b), shifted_keys);
-            T::store(position(tags, b), V::shift_in(cur_tags, lower_tags));
+            T::store(position(tags, b), shifted_tags);
         } else {
             V::store_lanes(position(keys, b), shifted_keys, moving);
-            T::store_lanes(position(tags, b), V::shift_in(cur_tags, lower_tags), moving);
+            T::store_lanes(position(tags, b), shifted_tags, moving);
         }
-        cur_keys = lower_keys;
-        cur_tags = lower_tags;
         b = lower_start;
         top = L::kAll;
-
-        // The bulk of a long shift: whole blocks with a whole block below them, until the block
-        // that holds the stop.
-        while (b - W >= 0) {
-            const Vec next_keys = V::load(position(keys, b - W));
-            const Vec next_shifted = V::shift_in(cur_keys, next_keys);
-            const unsigned next_moving = V::gt_mask(next_shifted, held_key);
-            if (next_moving != L::kAll) {
-                finish(next_moving, L::kAll, next_shifted);
-                return;
-            }
-            V::store(position(keys, b), next_shifted);
-            const Vec next_tags = T::load(position(tags, b - W));
-            T::store(position(tags, b), V::shift_in(cur_tags, next_tags));
-            cur_tags = next_tags;
-            cur_keys = next_keys;
-            b -= W;
+        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, held_key, lower_keys, lower_tags,
+                                                finish)) {
+            return;
         }
     }
 }
