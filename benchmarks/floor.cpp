@@ -76,33 +76,48 @@ uint64_t scan_scalar(const uint32_t* keys, const MoveStretch* stretches, size_t 
     return stretches_hit;
 }
 
-using ScanFn = uint64_t (*)(const uint32_t*, const MoveStretch*, size_t);
-
-struct MoveScan {
-    ScanFn scan;
-    const char* name;
+// Every scan built here, the narrowest first, each with whether this CPU runs it.
+struct BuiltScan {
+    MoveScan scan;
+    bool runs;
 };
 
-const MoveScan& widest_move_scan() {
-    static const MoveScan chosen = []() -> MoveScan {
+const std::vector<BuiltScan>& built_scans() {
+    static const std::vector<BuiltScan> scans = [] {
+        std::vector<BuiltScan> all = {{{scan_scalar, "scalar"}, true}};
 #if SORTBENCH_FLOOR_X86
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0) {
-            return {scan_move_stretches_avx512, "avx512"};
-        }
-        if (__builtin_cpu_supports("avx2") != 0) {
-            return {scan_move_stretches_avx2, "avx2"};
-        }
-        if (__builtin_cpu_supports("sse2") != 0) {
-            return {scan_move_stretches_sse2, "sse2"};
-        }
+        all.push_back({{scan_move_stretches_sse2, "sse2"}, __builtin_cpu_supports("sse2") != 0});
+        all.push_back({{scan_move_stretches_avx2, "avx2"}, __builtin_cpu_supports("avx2") != 0});
+        all.push_back({{scan_move_stretches_avx512, "avx512"},
+                       __builtin_cpu_supports("avx512f") != 0 &&
+                           __builtin_cpu_supports("avx512bw") != 0});
 #endif
-        return {scan_scalar, "scalar"};
+        return all;
     }();
-    return chosen;
+    return scans;
 }
 
 }  // namespace
+
+const MoveScan& widest_move_scan() {
+    const MoveScan* widest = nullptr;
+    for (const BuiltScan& built : built_scans()) {
+        if (built.runs) {
+            widest = &built.scan;
+        }
+    }
+    return *widest;
+}
+
+const MoveScan& move_scan_for(const char* form) {
+    for (const BuiltScan& built : built_scans()) {
+        if (built.runs && std::strcmp(built.scan.instruction_set, form) == 0) {
+            return built.scan;
+        }
+    }
+    return widest_move_scan();
+}
 
 std::vector<MoveStretch> replace_move_stretches(const TestSet& set) {
     std::vector<MoveStretch> stretches;
@@ -118,12 +133,4 @@ std::vector<MoveStretch> replace_move_stretches(const TestSet& set) {
         recorded = nullptr;
     }
     return stretches;
-}
-
-uint64_t scan_move_stretches(const uint32_t* keys, const MoveStretch* stretches, size_t count) {
-    return widest_move_scan().scan(keys, stretches, count);
-}
-
-const char* move_scan_instruction_set() {
-    return widest_move_scan().name;
 }

@@ -32,10 +32,20 @@ struct MoveStretch {
 // Every move the replace sort makes on the set, in order.
 std::vector<MoveStretch> replace_move_stretches(const TestSet& set);
 
-// Compares every key of each stretch with its chain key, a vector of keys at a time with the widest
-// instruction set this CPU runs, reading the keys and writing nothing; returns the number of
-// stretches in which some key matched (so the compares cannot be left out).
-uint64_t scan_move_stretches(const uint32_t* keys, const MoveStretch* stretches, size_t count);
+// Compares every key of each stretch with its chain key, a vector of keys at a time, reading the
+// keys and writing nothing; returns the number of stretches in which some key matched (so the
+// compares cannot be left out).
+using MoveScanFn = uint64_t (*)(const uint32_t* keys, const MoveStretch* stretches, size_t count);
 
-// Name of the instruction set scan_move_stretches uses here ("avx512", "avx2", "sse2", "scalar").
-const char* move_scan_instruction_set();
+struct MoveScan {
+    MoveScanFn scan;
+    const char* instruction_set;  // "avx512", "avx2", "sse2" or "scalar"
+};
+
+// The scan with the widest instruction set this CPU runs.
+const MoveScan& widest_move_scan();
+
+// The scan with the instruction set of a sort form ("sse2", "avx2", "avx512"), so that a form is
+// judged against a floor of its own vector width; the widest scan for any other form ("straight",
+// "neon") or one this CPU does not run.
+const MoveScan& move_scan_for(const char* form);

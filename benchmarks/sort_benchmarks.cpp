@@ -22,6 +22,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SORTBENCH_GLIBC_X86_FEATURES 1
+#endif
 
 #include "bench_data.h"
 #include "floor.h"
@@ -95,14 +100,15 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-// The floor's work on `work`, a fresh copy of the set the work was recorded on.
-void run_floor(Floor floor, const FloorWork& recorded, TestSet& work) {
+// The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the move
+// scan of the scans' floor.
+void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, TestSet& work) {
     if (floor == Floor::kInsertShifts) {
         replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
                              static_cast<uint32_t>(work.keys.size()));
     } else {
-        benchmark::DoNotOptimize(scan_move_stretches(
-            work.keys.data(), recorded.move_stretches.data(), recorded.move_stretches.size()));
+        benchmark::DoNotOptimize(scan.scan(work.keys.data(), recorded.move_stretches.data(),
+                                           recorded.move_stretches.size()));
     }
     benchmark::DoNotOptimize(work.keys.data());
     benchmark::DoNotOptimize(work.tags.data());
@@ -110,17 +116,19 @@ void run_floor(Floor floor, const FloorWork& recorded, TestSet& work) {
 }
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
-double time_floor(Floor floor, const TestSet& set, const FloorWork& recorded, TestSet& work) {
+double time_floor(Floor floor, const MoveScan& scan, const TestSet& set, const FloorWork& recorded,
+                  TestSet& work) {
     copy_set(set, work);
     const double start = thread_cpu_ms();
-    run_floor(floor, recorded, work);
+    run_floor(floor, scan, recorded, work);
     return thread_cpu_ms() - start;
 }
 
 // Times `sort` on fresh copies of the test set; the copy is outside the timed region. With a
 // floor, each iteration first times the floor (outside the sort's timing) and the counters give
 // the sort's efficiency against it.
-void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
+void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor,
+                 const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = test_set(n);
     const FloorWork* recorded = floor != Floor::kNone ? &floor_work(n) : nullptr;
@@ -130,7 +138,7 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
     for (auto _ : state) {
         state.PauseTiming();
         if (recorded != nullptr) {
-            floor_ms.push_back(time_floor(floor, set, *recorded, work));
+            floor_ms.push_back(time_floor(floor, scan, set, *recorded, work));
         }
         copy_set(set, work);
         state.ResumeTiming();
@@ -155,10 +163,13 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor) {
         state.counters["floor_ms"] = median(floor_ms);
         state.counters["efficiency"] = median(efficiency);
     }
+    if (floor == Floor::kMoveScans) {
+        state.SetLabel(std::string("floor scan ") + scan.instruction_set);
+    }
 }
 
 // Times a floor alone, for its own line in the results.
-void time_floor_alone(benchmark::State& state, Floor floor) {
+void time_floor_alone(benchmark::State& state, Floor floor, const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = test_set(n);
     const FloorWork& recorded = floor_work(n);
@@ -167,7 +178,7 @@ void time_floor_alone(benchmark::State& state, Floor floor) {
         state.PauseTiming();
         copy_set(set, work);
         state.ResumeTiming();
-        run_floor(floor, recorded, work);
+        run_floor(floor, scan, recorded, work);
     }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
@@ -175,7 +186,7 @@ void time_floor_alone(benchmark::State& state, Floor floor) {
         state.counters["move_compares_per_second"] =
             benchmark::Counter(static_cast<double>(recorded.move_compares),
                                benchmark::Counter::kIsIterationInvariantRate);
-        state.SetLabel(move_scan_instruction_set());
+        state.SetLabel(scan.instruction_set);
     }
 }
 
@@ -242,9 +253,14 @@ void time_std_sort(benchmark::State& state) {
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void add(const std::string& name, WholeSort sort, Floor floor) {
-    benchmark::RegisterBenchmark(
-        name.c_str(), [sort, floor](benchmark::State& state) { time_kernel(state, sort, floor); })
+// A sort benchmark; the scans' floor uses `scan`.
+void add(const std::string& name, WholeSort sort, Floor floor,
+         const MoveScan& scan = widest_move_scan()) {
+    const MoveScan* floor_scan = &scan;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [sort, floor, floor_scan](benchmark::State& state) {
+                                     time_kernel(state, sort, floor, *floor_scan);
+                                 })
         ->ArgsProduct({kCounts})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -261,16 +277,20 @@ void register_all() {
         }
         add(std::string("insert_sort_") + variant.name, variant.insert_sort, Floor::kInsertShifts);
         const RangeSortFn range_sort = variant.replace_sort;
+        // Each vector form against a scan of its own width.
         add(
             std::string("replace_sort_") + variant.name,
             [range_sort](uint32_t* keys, uint32_t* tags, uint32_t n) {
                 range_sort(keys, tags, 0, n - 1);
             },
-            Floor::kMoveScans);
+            Floor::kMoveScans, move_scan_for(variant.name));
     }
+    const MoveScan* widest = &widest_move_scan();
     for (auto* b :
-         {benchmark::RegisterBenchmark("insert_floor", time_floor_alone, Floor::kInsertShifts),
-          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans),
+         {benchmark::RegisterBenchmark("insert_floor", time_floor_alone, Floor::kInsertShifts,
+                                       *widest),
+          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans,
+                                       *widest),
           benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
         b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
@@ -280,9 +300,31 @@ void register_all() {
     }
 }
 
+// The instruction-set features that the C library itself treats as usable, which pick the memmove
+// the insertion sort's floor runs; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away
+// to time the floor as a CPU of a lower level would run it.
+std::string c_library_copy_features() {
+#if SORTBENCH_GLIBC_X86_FEATURES
+    std::string active;
+    auto note = [&active](const char* name, bool on) {
+        active += std::string(active.empty() ? "" : " ") + name + (on ? "=1" : "=0");
+    };
+    note("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
+    note("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
+    note("AVX2", CPU_FEATURE_ACTIVE(AVX2));
+    note("AVX", CPU_FEATURE_ACTIVE(AVX));
+    note("SSSE3", CPU_FEATURE_ACTIVE(SSSE3));
+    note("ERMS", CPU_FEATURE_ACTIVE(ERMS));
+    return active;
+#else
+    return "unknown";
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchmark::AddCustomContext("c_library_copy_features", c_library_copy_features());
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -119,8 +119,20 @@ unsigned chain_lanes(uint32_t* keys, intptr_t base, unsigned lanes, typename V::
     return V::eq_mask(V::load_lanes(position(keys, base), lanes), chain) & lanes;
 }
 
+// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
+template <class V>
+uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
+    constexpr unsigned W = V::kLanes;
+    return uint64_t{V::eq_mask(V::load(p), chain)} |
+           uint64_t{V::eq_mask(V::load(p + W), chain)} << W |
+           uint64_t{V::eq_mask(V::load(p + 2 * W), chain)} << (2 * W) |
+           uint64_t{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
+}
+
 // Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
 // comparing a vector of keys at a time from the top down, and the same writes in the same order.
+// `first` holds the chain key by definition: the straight scan ends by taking it, and so does this
+// one, without comparing it.
 template <class V>
 void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using L = Lanes<V>;
@@ -134,67 +146,69 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         tags[hole] = tags[j];
         hole = j;
     };
-    // Chain positions of one vector, highest first; writes go to the hole above them only, so the
-    // lanes not yet taken still hold what the compare saw.
-    auto take_lanes = [&](intptr_t base, unsigned mask) {
+    // Chain positions base + bit of a mask, highest first; writes go to the hole above them only,
+    // so the positions not yet taken still hold what the compare saw.
+    auto take_bits = [&](intptr_t base, uint64_t mask) {
         while (mask != 0) {
-            const unsigned lane = highest_lane(mask);
-            mask &= ~(1u << lane);
-            take(static_cast<uint32_t>(base + static_cast<intptr_t>(lane)));
+            const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
+            mask &= ~(uint64_t{1} << bit);
+            take(static_cast<uint32_t>(base + static_cast<intptr_t>(bit)));
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
 
-    // Positions first..j-1 remain to be scanned, from the top down. The partial blocks at the two
+    // Positions low..j-1 remain to be scanned, from the top down. The partial blocks at the two
     // ends take one masked compare each where V has cheap masked loads, else go key by key.
+    const uint32_t low = first + 1;
     uint32_t j = last;
-    if constexpr (V::kMaskedEdges) {
-        const intptr_t top = static_cast<intptr_t>(last) - 1;
-        const intptr_t base = top - static_cast<intptr_t>(lane_of<W>(keys + top));
-        const intptr_t below_first = base - static_cast<intptr_t>(first);
-        const unsigned lanes = L::up_to(top - base) & L::from_zero(below_first);
-        take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
-        j = below_first > 0 ? static_cast<uint32_t>(base) : first;
-    } else {
-        while (j > first && lane_of<W>(keys + j) != 0) {
-            --j;
-            if (keys[j] == chain_key) {
-                take(j);
+    if (j > low) {
+        if constexpr (V::kMaskedEdges) {
+            const intptr_t top = static_cast<intptr_t>(last) - 1;
+            const intptr_t base = top - static_cast<intptr_t>(lane_of<W>(keys + top));
+            const intptr_t below_low = base - static_cast<intptr_t>(low);
+            const unsigned lanes = L::up_to(top - base) & L::from_zero(below_low);
+            take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
+            j = below_low > 0 ? static_cast<uint32_t>(base) : low;
+        } else {
+            while (j > low && lane_of<W>(keys + j) != 0) {
+                --j;
+                if (keys[j] == chain_key) {
+                    take(j);
+                }
+            }
+        }
+        while (j - low >= 4 * W) {
+            j -= 4 * W;
+            if (V::any_eq4(keys + j, chain)) {
+                take_bits(static_cast<intptr_t>(j), chain_bits4<V>(keys + j, chain));
+            }
+        }
+        while (j - low >= W) {
+            j -= W;
+            take_bits(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
+        }
+        if constexpr (V::kMaskedEdges) {
+            if (j > low) {
+                const intptr_t base = static_cast<intptr_t>(j) - static_cast<intptr_t>(W);
+                const unsigned lanes = L::from_zero(base - static_cast<intptr_t>(low));
+                take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
+            }
+        } else {
+            while (j > low) {
+                --j;
+                if (keys[j] == chain_key) {
+                    take(j);
+                }
             }
         }
     }
-    while (j - first >= 4 * W) {
-        j -= 4 * W;
-        if (V::any_eq4(keys + j, chain)) {
-            for (uint32_t q = 4; q-- > 0;) {
-                take_lanes(static_cast<intptr_t>(j + q * W),
-                           V::eq_mask(V::load(keys + j + q * W), chain));
-            }
-        }
-    }
-    while (j - first >= W) {
-        j -= W;
-        take_lanes(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
-    }
-    if constexpr (V::kMaskedEdges) {
-        if (j > first) {
-            const intptr_t base = static_cast<intptr_t>(j) - static_cast<intptr_t>(W);
-            const unsigned lanes = L::from_zero(base - static_cast<intptr_t>(first));
-            take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
-        }
-    } else {
-        while (j > first) {
-            --j;
-            if (keys[j] == chain_key) {
-                take(j);
-            }
-        }
-    }
+    take(first);
     keys[first] = carried_key;
     tags[first] = carried_tag;
 }
 
-// Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up.
+// Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up, and takes
+// `last`, which holds the chain key, at the end without comparing it.
 template <class V>
 void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using L = Lanes<V>;
@@ -208,62 +222,63 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         tags[hole] = tags[j];
         hole = j;
     };
-    auto take_lanes = [&](intptr_t base, unsigned mask) {
+    auto take_bits = [&](intptr_t base, uint64_t mask) {
         while (mask != 0) {
-            const unsigned lane = lowest_lane(mask);
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
             mask &= mask - 1u;
-            take(static_cast<uint32_t>(base + static_cast<intptr_t>(lane)));
+            take(static_cast<uint32_t>(base + static_cast<intptr_t>(bit)));
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
 
-    // Positions j..last remain to be scanned, from the bottom up.
+    // Positions j..high remain to be scanned, from the bottom up.
+    const uint32_t high = last - 1;
     uint32_t j = first + 1;
-    if constexpr (V::kMaskedEdges) {
-        const intptr_t bottom = static_cast<intptr_t>(j);
-        const intptr_t base = bottom - static_cast<intptr_t>(lane_of<W>(keys + j));
-        const intptr_t above_last =
-            base + static_cast<intptr_t>(W) - 1 - static_cast<intptr_t>(last);
-        const unsigned lanes =
-            (L::kAll << static_cast<unsigned>(bottom - base)) &
-            (above_last > 0 ? L::up_to(static_cast<intptr_t>(last) - base) : L::kAll);
-        take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
-        j = above_last < 0 ? static_cast<uint32_t>(base) + W : last + 1;
-    } else {
-        while (j <= last && lane_of<W>(keys + j) != 0) {
-            if (keys[j] == chain_key) {
-                take(j);
-            }
-            ++j;
-        }
-    }
-    while (last - j + 1 >= 4 * W) {
-        if (V::any_eq4(keys + j, chain)) {
-            for (uint32_t q = 0; q < 4; ++q) {
-                take_lanes(static_cast<intptr_t>(j + q * W),
-                           V::eq_mask(V::load(keys + j + q * W), chain));
+    if (j <= high) {
+        if constexpr (V::kMaskedEdges) {
+            const intptr_t bottom = static_cast<intptr_t>(j);
+            const intptr_t base = bottom - static_cast<intptr_t>(lane_of<W>(keys + j));
+            const intptr_t above_high =
+                base + static_cast<intptr_t>(W) - 1 - static_cast<intptr_t>(high);
+            const unsigned lanes =
+                (L::kAll << static_cast<unsigned>(bottom - base)) &
+                (above_high > 0 ? L::up_to(static_cast<intptr_t>(high) - base) : L::kAll);
+            take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
+            j = above_high < 0 ? static_cast<uint32_t>(base) + W : high + 1;
+        } else {
+            while (j <= high && lane_of<W>(keys + j) != 0) {
+                if (keys[j] == chain_key) {
+                    take(j);
+                }
+                ++j;
             }
         }
-        j += 4 * W;
-    }
-    while (last - j + 1 >= W) {
-        take_lanes(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
-        j += W;
-    }
-    if constexpr (V::kMaskedEdges) {
-        if (j <= last) {
-            const intptr_t base = static_cast<intptr_t>(j);
-            const unsigned lanes = L::up_to(static_cast<intptr_t>(last) - base);
-            take_lanes(base, chain_lanes<V>(keys, base, lanes, chain));
-        }
-    } else {
-        while (j <= last) {
-            if (keys[j] == chain_key) {
-                take(j);
+        while (high + 1 - j >= 4 * W) {
+            if (V::any_eq4(keys + j, chain)) {
+                take_bits(static_cast<intptr_t>(j), chain_bits4<V>(keys + j, chain));
             }
-            ++j;
+            j += 4 * W;
+        }
+        while (high + 1 - j >= W) {
+            take_bits(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
+            j += W;
+        }
+        if constexpr (V::kMaskedEdges) {
+            if (j <= high) {
+                const intptr_t base = static_cast<intptr_t>(j);
+                const unsigned lanes = L::up_to(static_cast<intptr_t>(high) - base);
+                take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
+            }
+        } else {
+            while (j <= high) {
+                if (keys[j] == chain_key) {
+                    take(j);
+                }
+                ++j;
+            }
         }
     }
+    take(last);
     keys[last] = carried_key;
     tags[last] = carried_tag;
 }
