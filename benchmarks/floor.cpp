@@ -89,9 +89,9 @@ const std::vector<BuiltScan>& built_scans() {
         __builtin_cpu_init();
         all.push_back({{scan_move_stretches_sse2, "sse2"}, __builtin_cpu_supports("sse2") != 0});
         all.push_back({{scan_move_stretches_avx2, "avx2"}, __builtin_cpu_supports("avx2") != 0});
-        all.push_back({{scan_move_stretches_avx512, "avx512"},
-                       __builtin_cpu_supports("avx512f") != 0 &&
-                           __builtin_cpu_supports("avx512bw") != 0});
+        all.push_back(
+            {{scan_move_stretches_avx512, "avx512"},
+             __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0});
 #endif
         return all;
     }();

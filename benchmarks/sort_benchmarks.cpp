@@ -286,12 +286,11 @@ void register_all() {
             Floor::kMoveScans, move_scan_for(variant.name));
     }
     const MoveScan* widest = &widest_move_scan();
-    for (auto* b :
-         {benchmark::RegisterBenchmark("insert_floor", time_floor_alone, Floor::kInsertShifts,
-                                       *widest),
-          benchmark::RegisterBenchmark("replace_floor", time_floor_alone, Floor::kMoveScans,
-                                       *widest),
-          benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
+    for (auto* b : {benchmark::RegisterBenchmark("insert_floor", time_floor_alone,
+                                                 Floor::kInsertShifts, *widest),
+                    benchmark::RegisterBenchmark("replace_floor", time_floor_alone,
+                                                 Floor::kMoveScans, *widest),
+                    benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
         b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     for (auto* b : {benchmark::RegisterBenchmark("std_stable_sort", time_std_sort<true>),

@@ -8,6 +8,6 @@ void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 
-// The replace sort driving the NEON moves (defined with the scalar code, which only calls the
-// moves).
+// The replace sort driving the NEON moves: the straight sort's code (replace_sort_impl.h),
+// compiled with the NEON kernels so that its moves are inlined.
 void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "replace_sort_impl.h"
 #include "vector_kernels_impl.h"
 #include "x86_kernels.h"
 
@@ -11,7 +12,6 @@ namespace {
 struct Avx2 {
     using Vec = __m256i;
     static constexpr unsigned kLanes = 8;
-    static constexpr bool kMaskedEdges = true;
 
     static Vec splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) {
@@ -107,4 +107,8 @@ void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
 
 void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_right_vec<Avx2>(keys, tags, first, last);
+}
+
+void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(VectorMoves<Avx2>{}, keys, tags, lo, hi);
 }

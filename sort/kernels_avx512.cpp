@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "replace_sort_impl.h"
 #include "vector_kernels_impl.h"
 #include "x86_kernels.h"
 
@@ -12,7 +13,6 @@ namespace {
 struct Avx512 {
     using Vec = __m512i;
     static constexpr unsigned kLanes = 16;
-    static constexpr bool kMaskedEdges = true;
 
     static __mmask16 k(unsigned lanes) { return static_cast<__mmask16>(lanes); }
 
@@ -81,4 +81,8 @@ void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_
 
 void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_right_vec<Avx512>(keys, tags, first, last);
+}
+
+void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(VectorMoves<Avx512>{}, keys, tags, lo, hi);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "arm_kernels.h"
+#include "replace_sort_impl.h"
 #include "vector_kernels_impl.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 struct Neon {
     using Vec = uint32x4_t;
     static constexpr unsigned kLanes = 4;
-    // Masked loads are emulated lane by lane here, no cheaper than the scalar steps.
-    static constexpr bool kMaskedEdges = false;
 
     static Vec splat(uint32_t v) { return vdupq_n_u32(v); }
     static Vec load(const uint32_t* p) { return vld1q_u32(p); }
@@ -76,4 +75,8 @@ void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
 
 void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_right_vec<Neon>(keys, tags, first, last);
+}
+
+void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(VectorMoves<Neon>{}, keys, tags, lo, hi);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "replace_sort_impl.h"
 #include "vector_kernels_impl.h"
 #include "x86_kernels.h"
 
@@ -11,8 +12,6 @@ namespace {
 struct Sse2 {
     using Vec = __m128i;
     static constexpr unsigned kLanes = 4;
-    // Masked loads are emulated lane by lane here, no cheaper than the scalar steps.
-    static constexpr bool kMaskedEdges = false;
 
     static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Vec*>(p)); }
@@ -84,4 +83,8 @@ void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
 
 void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_right_vec<Sse2>(keys, tags, first, last);
+}
+
+void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+    sort_range(VectorMoves<Sse2>{}, keys, tags, lo, hi);
 }

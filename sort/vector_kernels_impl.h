@@ -36,8 +36,6 @@
 //   bool kFourBlockSteps -- the insertion sort's long shifts go four blocks per step while all
 //       their positions move (one branch for the four), else a block per step;
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
-//   bool kMaskedEdges -- load_lanes is cheap enough to compare the partial blocks at the ends of a
-//       move's stretch in one go.
 #pragma once
 
 #include <cstdint>
@@ -111,12 +109,21 @@ struct Lanes {
     }
 };
 
-// The chain positions of the block at `base` (which may begin before the array) among the selected
-// lanes, by one masked compare: only the selected lanes' memory is read.
+// The scans of the displacement moves. A move compares the keys of its stretch s..e (the
+// positions between first and last) with the chain key and takes the chain positions in its
+// direction. Every load reads keys of the stretch only: whole aligned blocks inside it, vectors at
+// any address that lie inside it, and for a stretch shorter than a vector the stretch's lanes
+// alone. A position that two loads cover is one bit of the stretch's masks, taken once.
+
+// The chain positions of the four vectors at p + o0, ..., p + o3 (any addresses; they may overlap),
+// as one mask: bit b for position p + b.
 template <class V>
-unsigned chain_lanes(uint32_t* keys, intptr_t base, unsigned lanes, typename V::Vec chain) {
-    // Unselected lanes load as zero, which may be the chain key itself.
-    return V::eq_mask(V::load_lanes(position(keys, base), lanes), chain) & lanes;
+uint64_t chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0, uint32_t o1,
+                       uint32_t o2, uint32_t o3) {
+    return uint64_t{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
+           uint64_t{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
+           uint64_t{V::eq_mask(V::loadu(p + o2), chain)} << o2 |
+           uint64_t{V::eq_mask(V::loadu(p + o3), chain)} << o3;
 }
 
 // The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
@@ -129,80 +136,75 @@ uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
            uint64_t{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
 }
 
+// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
+// that together cover it when it holds at least one vector, else its lanes alone.
+template <class V>
+uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s, uint32_t len, typename V::Vec chain) {
+    constexpr uint32_t W = V::kLanes;
+    if (len >= W) {
+        const uint32_t last_vector = len - W;
+        return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
+                                2 * W < last_vector ? 2 * W : last_vector, last_vector);
+    }
+    if (len == 0) {
+        return 0;
+    }
+    // Unselected lanes load as zero, which may be the chain key itself.
+    const unsigned lanes = Lanes<V>::up_to(static_cast<intptr_t>(len) - 1);
+    return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+}
+
+// Bits below `count` of a mask (count <= 64).
+inline uint64_t bits_below(uint32_t count) {
+    return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1u;
+}
+
 // Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
 // comparing a vector of keys at a time from the top down, and the same writes in the same order.
 // `first` holds the chain key by definition: the straight scan ends by taking it, and so does this
 // one, without comparing it.
 template <class V>
 void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    using L = Lanes<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
     uint32_t hole = last;
-    auto take = [&](uint32_t j) {
-        keys[hole] = keys[j];
-        tags[hole] = tags[j];
-        hole = j;
-    };
     // Chain positions base + bit of a mask, highest first; writes go to the hole above them only,
-    // so the positions not yet taken still hold what the compare saw.
-    auto take_bits = [&](intptr_t base, uint64_t mask) {
+    // so the positions not yet taken still hold what the compares saw.
+    auto take_bits = [&](uint32_t base, uint64_t mask) {
         while (mask != 0) {
             const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
             mask &= ~(uint64_t{1} << bit);
-            take(static_cast<uint32_t>(base + static_cast<intptr_t>(bit)));
+            const uint32_t j = base + bit;
+            keys[hole] = keys[j];
+            tags[hole] = tags[j];
+            hole = j;
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
 
-    // Positions low..j-1 remain to be scanned, from the top down. The partial blocks at the two
-    // ends take one masked compare each where V has cheap masked loads, else go key by key.
-    const uint32_t low = first + 1;
-    uint32_t j = last;
-    if (j > low) {
-        if constexpr (V::kMaskedEdges) {
-            const intptr_t top = static_cast<intptr_t>(last) - 1;
-            const intptr_t base = top - static_cast<intptr_t>(lane_of<W>(keys + top));
-            const intptr_t below_low = base - static_cast<intptr_t>(low);
-            const unsigned lanes = L::up_to(top - base) & L::from_zero(below_low);
-            take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
-            j = below_low > 0 ? static_cast<uint32_t>(base) : low;
-        } else {
-            while (j > low && lane_of<W>(keys + j) != 0) {
-                --j;
-                if (keys[j] == chain_key) {
-                    take(j);
-                }
-            }
-        }
-        while (j - low >= 4 * W) {
+    const uint32_t s = first + 1;
+    const uint32_t len = last - s;  // positions s..last-1
+    if (len < 4 * W) {
+        take_bits(s, short_stretch_bits<V>(keys, s, len, chain));
+    } else {
+        // The top vector, then aligned groups of four blocks down from the lowest aligned position
+        // it covers, then the bottom four vectors for what the groups left.
+        const uint32_t top = last - W;
+        const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
+        take_bits(aligned, uint64_t{V::eq_mask(V::loadu(keys + top), chain)} >> (aligned - top));
+        uint32_t j = aligned;
+        while (j - s >= 4 * W) {
             j -= 4 * W;
             if (V::any_eq4(keys + j, chain)) {
-                take_bits(static_cast<intptr_t>(j), chain_bits4<V>(keys + j, chain));
+                take_bits(j, chain_bits4<V>(keys + j, chain));
             }
         }
-        while (j - low >= W) {
-            j -= W;
-            take_bits(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
-        }
-        if constexpr (V::kMaskedEdges) {
-            if (j > low) {
-                const intptr_t base = static_cast<intptr_t>(j) - static_cast<intptr_t>(W);
-                const unsigned lanes = L::from_zero(base - static_cast<intptr_t>(low));
-                take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
-            }
-        } else {
-            while (j > low) {
-                --j;
-                if (keys[j] == chain_key) {
-                    take(j);
-                }
-            }
-        }
+        take_bits(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below(j - s));
     }
-    take(first);
+    keys[hole] = keys[first];
+    tags[hole] = tags[first];
     keys[first] = carried_key;
     tags[first] = carried_tag;
 }
@@ -211,77 +213,58 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
 // `last`, which holds the chain key, at the end without comparing it.
 template <class V>
 void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    using L = Lanes<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
     uint32_t hole = first;
-    auto take = [&](uint32_t j) {
-        keys[hole] = keys[j];
-        tags[hole] = tags[j];
-        hole = j;
-    };
-    auto take_bits = [&](intptr_t base, uint64_t mask) {
+    auto take_bits = [&](uint32_t base, uint64_t mask) {
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
             mask &= mask - 1u;
-            take(static_cast<uint32_t>(base + static_cast<intptr_t>(bit)));
+            const uint32_t j = base + bit;
+            keys[hole] = keys[j];
+            tags[hole] = tags[j];
+            hole = j;
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
 
-    // Positions j..high remain to be scanned, from the bottom up.
-    const uint32_t high = last - 1;
-    uint32_t j = first + 1;
-    if (j <= high) {
-        if constexpr (V::kMaskedEdges) {
-            const intptr_t bottom = static_cast<intptr_t>(j);
-            const intptr_t base = bottom - static_cast<intptr_t>(lane_of<W>(keys + j));
-            const intptr_t above_high =
-                base + static_cast<intptr_t>(W) - 1 - static_cast<intptr_t>(high);
-            const unsigned lanes =
-                (L::kAll << static_cast<unsigned>(bottom - base)) &
-                (above_high > 0 ? L::up_to(static_cast<intptr_t>(high) - base) : L::kAll);
-            take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
-            j = above_high < 0 ? static_cast<uint32_t>(base) + W : high + 1;
-        } else {
-            while (j <= high && lane_of<W>(keys + j) != 0) {
-                if (keys[j] == chain_key) {
-                    take(j);
-                }
-                ++j;
-            }
-        }
-        while (high + 1 - j >= 4 * W) {
+    const uint32_t s = first + 1;
+    const uint32_t len = last - s;  // positions s..last-1
+    if (len < 4 * W) {
+        take_bits(s, short_stretch_bits<V>(keys, s, len, chain));
+    } else {
+        // The bottom vector, then aligned groups of four blocks up from the first aligned position
+        // above it, then the top four vectors for what the groups left.
+        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+        take_bits(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below(aligned - s));
+        uint32_t j = aligned;
+        while (last - j >= 4 * W) {
             if (V::any_eq4(keys + j, chain)) {
-                take_bits(static_cast<intptr_t>(j), chain_bits4<V>(keys + j, chain));
+                take_bits(j, chain_bits4<V>(keys + j, chain));
             }
             j += 4 * W;
         }
-        while (high + 1 - j >= W) {
-            take_bits(static_cast<intptr_t>(j), V::eq_mask(V::load(keys + j), chain));
-            j += W;
-        }
-        if constexpr (V::kMaskedEdges) {
-            if (j <= high) {
-                const intptr_t base = static_cast<intptr_t>(j);
-                const unsigned lanes = L::up_to(static_cast<intptr_t>(high) - base);
-                take_bits(base, chain_lanes<V>(keys, base, lanes, chain));
-            }
-        } else {
-            while (j <= high) {
-                if (keys[j] == chain_key) {
-                    take(j);
-                }
-                ++j;
-            }
-        }
+        const uint32_t g = last - 4 * W;
+        take_bits(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below(j - g));
     }
-    take(last);
+    keys[hole] = keys[last];
+    tags[hole] = tags[last];
     keys[last] = carried_key;
     tags[last] = carried_tag;
 }
+
+// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions.
+template <class V>
+struct VectorMoves {
+    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        replace_left_vec<V>(keys, tags, first, last);
+    }
+    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        replace_right_vec<V>(keys, tags, first, last);
+    }
+};
 
 // Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
 // blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;

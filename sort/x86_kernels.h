@@ -18,8 +18,8 @@ void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 
-// The replace sort driving the moves of one set (defined with the scalar code, which only calls
-// the moves).
+// The replace sort driving the moves of one set: the straight sort's code (replace_sort_impl.h),
+// compiled with the set's kernels so that its moves are inlined.
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
