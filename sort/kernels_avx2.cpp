@@ -65,6 +65,9 @@ struct Avx2 {
                             _mm256_cmpeq_epi32(load(p + 24), key)));
         return _mm256_testz_si256(hits, hits) == 0;
     }
+    static Vec reverse(Vec v) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    }
     // Unsigned order from the signed compare, with the top bits flipped.
     static unsigned gt_mask(Vec a, Vec b) {
         const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));

@@ -44,6 +44,12 @@ struct Avx512 {
                                           _mm512_cmpeq_epi32_mask(load(p + 48), key));
         return _mm512_kortestz(low, high) == 0;
     }
+    // The masked form with every lane selected, as for shift_in.
+    static Vec reverse(Vec v) {
+        return _mm512_mask_permutexvar_epi32(
+            v, k(0xFFFFu), _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+            v);
+    }
     static unsigned gt_mask(Vec a, Vec b) { return _mm512_cmpgt_epu32_mask(a, b); }
     static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
         const __mmask16 low =

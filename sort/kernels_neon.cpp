@@ -43,6 +43,10 @@ struct Neon {
                       vorrq_u32(vceqq_u32(load(p + 8), key), vceqq_u32(load(p + 12), key)));
         return vmaxvq_u32(hits) != 0;
     }
+    static Vec reverse(Vec v) {
+        const Vec pairs_swapped = vrev64q_u32(v);
+        return vcombine_u32(vget_high_u32(pairs_swapped), vget_low_u32(pairs_swapped));
+    }
     static unsigned gt_mask(Vec a, Vec b) { return mask_of(vcgtq_u32(a, b)); }
     static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
         const Vec all = vandq_u32(vandq_u32(vcgtq_u32(a, key), vcgtq_u32(b, key)),

@@ -40,6 +40,7 @@ struct Sse2 {
             _mm_or_si128(_mm_cmpeq_epi32(load(p + 8), key), _mm_cmpeq_epi32(load(p + 12), key)));
         return _mm_movemask_epi8(hits) != 0;
     }
+    static Vec reverse(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
     // Unsigned order from the signed compare, with the top bits flipped.
     static unsigned gt_mask(Vec a, Vec b) {
         const Vec flip = _mm_set1_epi32(static_cast<int>(0x80000000u));

@@ -5,13 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "sort.h"
 
 namespace {
 
 // The replace sort takes its pair of displacement moves as a policy: a type with `left` and
-// `right` members that make the two moves, so that each form gets its own copy of the sort.
+// `right` members that make the two moves, so that each form gets its own copy of the sort. A
+// vector form's policy also finds the misplaced records of a partition a vector at a time: a
+// constant kVisitLanes and a function misplaced(keys, mid, distance, pivot_key) whose bit 2k is
+// set when the record at mid - (distance + k) has a key above pivot_key and bit 2k + 1 when the
+// one at mid + distance + k has a key below it, for k < kVisitLanes.
+template <class Moves, class = void>
+struct FindsMisplacedAhead : std::false_type {};
+template <class Moves>
+struct FindsMisplacedAhead<Moves, std::void_t<decltype(Moves::kVisitLanes)>> : std::true_type {};
 
 // See collect_misplaced in sort.h.
 template <class Moves>
@@ -115,7 +124,43 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     // ceil(span / 2) positions and the right side floor(span / 2), so the alternation covers both.
     uint32_t distance = 1;
     bool on_left = true;
-    for (uint32_t visits = span; visits > 0; --visits) {
+    uint32_t visits = span;
+    if constexpr (FindsMisplacedAhead<Moves>::value) {
+        // A vector form visits the positions at kVisitLanes distances on both sides at a time,
+        // while the right side (the shorter) has them: it compares their keys first and then takes
+        // the misplaced records in the straight order. A collect only moves records at or nearer
+        // mid than its position, so the keys further out are still those it compared.
+        constexpr uint32_t W = Moves::kVisitLanes;
+        while (distance + W - 1 <= hi - mid) {
+            for (uint32_t k = 0; k < W && (left_ordered || right_ordered); ++k) {
+                const uint32_t left = keys[mid - distance - k];
+                const uint32_t right = keys[mid + distance + k];
+                left_ordered = left_ordered && left <= last_left_key;
+                right_ordered = right_ordered && right >= last_right_key;
+                last_left_key = left;
+                last_right_key = right;
+            }
+            // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
+            uint64_t misplaced = Moves::misplaced(keys, mid, distance, pivot_key);
+            while (misplaced != 0) {
+                const unsigned bit = static_cast<unsigned>(__builtin_ctzll(misplaced));
+                misplaced &= misplaced - 1u;
+                const uint32_t d = distance + (bit >> 1);
+                if ((bit & 1u) != 0) {
+                    ++R;
+                    collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary,
+                                 lo, hi);
+                } else {
+                    ++L;
+                    collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary,
+                                 lo, hi);
+                }
+            }
+            distance += W;
+            visits -= 2 * W;
+        }
+    }
+    for (; visits > 0; --visits) {
         if (on_left) {
             const uint32_t pos = mid - distance;
             const uint32_t v = keys[pos];

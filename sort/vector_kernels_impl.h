@@ -28,6 +28,7 @@
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) -- every lane of the four is above key's;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
+//   Vec reverse(Vec) -- the lanes in reverse order;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
 //   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
 //       at an offset of one position; else from the aligned blocks, through:
@@ -139,7 +140,8 @@ uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone.
 template <class V>
-uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s, uint32_t len, typename V::Vec chain) {
+[[gnu::always_inline]] inline uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s,
+                                                          uint32_t len, typename V::Vec chain) {
     constexpr uint32_t W = V::kLanes;
     if (len >= W) {
         const uint32_t last_vector = len - W;
@@ -255,9 +257,29 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     tags[last] = carried_tag;
 }
 
-// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions.
+// Bit l of x (l < 16) at bit 2l of the result.
+inline uint64_t spread_bits(unsigned x) {
+    uint64_t v = x & 0xFFFFu;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+}
+
+// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
+// and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
 struct VectorMoves {
+    static constexpr uint32_t kVisitLanes = V::kLanes;
+    static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
+                              uint32_t pivot_key) {
+        const typename V::Vec pivot = V::splat(pivot_key);
+        // Lane k of each: the key at distance + k from mid.
+        const typename V::Vec left = V::reverse(V::loadu(keys + mid - distance - (V::kLanes - 1)));
+        const typename V::Vec right = V::loadu(keys + mid + distance);
+        return spread_bits(V::gt_mask(left, pivot)) | spread_bits(V::gt_mask(pivot, right)) << 1;
+    }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         replace_left_vec<V>(keys, tags, first, last);
     }
