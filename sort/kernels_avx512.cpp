@@ -92,3 +92,8 @@ void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Avx512>{}, keys, tags, lo, hi);
 }
+
+void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                    KernelMoveFn left, KernelMoveFn right) {
+    sort_range(SearchWithMoves<Avx512>{left, right}, keys, tags, lo, hi);
+}

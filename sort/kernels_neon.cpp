@@ -84,3 +84,8 @@ void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t
 void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Neon>{}, keys, tags, lo, hi);
 }
+
+void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                  KernelMoveFn left, KernelMoveFn right) {
+    sort_range(SearchWithMoves<Neon>{left, right}, keys, tags, lo, hi);
+}

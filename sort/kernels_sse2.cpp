@@ -89,3 +89,8 @@ void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Sse2>{}, keys, tags, lo, hi);
 }
+
+void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                  KernelMoveFn left, KernelMoveFn right) {
+    sort_range(SearchWithMoves<Sse2>{left, right}, keys, tags, lo, hi);
+}

@@ -26,6 +26,8 @@
 using InsertSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n);
 using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 using RangeSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+using RangeSortWithMovesFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                      MoveFn replace_left_fn, MoveFn replace_right_fn);
 
 enum class InstructionSet { kStraight, kSse2, kAvx2, kAvx512, kNeon };
 
@@ -36,6 +38,9 @@ struct SortVariant {
     MoveFn replace_left;
     MoveFn replace_right;
     RangeSortFn replace_sort;
+    // The form's replace sort (its partitions) calling the given moves in place of its own, for
+    // tests that check every move call.
+    RangeSortWithMovesFn replace_sort_with_moves;
 };
 
 // Every form built into this program, the straight one first and the widest last. Which vector
@@ -50,8 +55,8 @@ bool cpu_runs(const SortVariant& variant);
 // call, if that comes earlier), and kept from then on.
 const SortVariant& fastest_sort_variant();
 
-// The replace sort with the given pair of moves in place of replace_left and replace_right, for
-// tests that check every move call and for counting key comparisons. The moves must behave as the
-// straight ones do.
+// The straight replace sort with the given pair of moves in place of replace_left and
+// replace_right, for tests that check every move call and for counting key comparisons. The moves
+// must behave as the straight ones do.
 void replace_sort_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                              MoveFn replace_left_fn, MoveFn replace_right_fn);

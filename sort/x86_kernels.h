@@ -23,3 +23,12 @@ void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+
+// The same sorts calling the given moves in place of their own (see sort_variants.h).
+using KernelMoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                  KernelMoveFn left, KernelMoveFn right);
+void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                  KernelMoveFn left, KernelMoveFn right);
+void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                    KernelMoveFn left, KernelMoveFn right);

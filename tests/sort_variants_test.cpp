@@ -184,11 +184,60 @@ TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
     CheckedMoves::mismatches = 0;
     CheckedMoves::calls = 0;
     CheckedMoves::first_mismatch.clear();
-    replace_sort_with_moves(r.keys.data(), r.tags.data(), 0, n - 1, CheckedMoves::left,
-                            CheckedMoves::right);
+    variant.replace_sort_with_moves(r.keys.data(), r.tags.data(), 0, n - 1, CheckedMoves::left,
+                                    CheckedMoves::right);
     EXPECT_EQ(CheckedMoves::mismatches, 0)
         << "of " << CheckedMoves::calls << " calls; first: " << CheckedMoves::first_mismatch;
     EXPECT_EQ(r, stable_reference(input));
+}
+
+// Every move call the replace sort makes, in order: which move and its two positions.
+struct MoveCall {
+    bool left;
+    uint32_t first;
+    uint32_t last;
+    bool operator==(const MoveCall& other) const {
+        return left == other.left && first == other.first && last == other.last;
+    }
+};
+
+struct RecordedMoves {
+    static inline std::vector<MoveCall>* calls = nullptr;
+    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        calls->push_back({true, first, last});
+        replace_left_straight(keys, tags, first, last);
+    }
+    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        calls->push_back({false, first, last});
+        replace_right_straight(keys, tags, first, last);
+    }
+};
+
+std::vector<MoveCall> move_calls(RangeSortWithMovesFn sort, const Records& input) {
+    std::vector<MoveCall> calls;
+    Records r = input;
+    RecordedMoves::calls = &calls;
+    sort(r.keys.data(), r.tags.data(), 0, count_of(r) - 1, RecordedMoves::left,
+         RecordedMoves::right);
+    RecordedMoves::calls = nullptr;
+    return calls;
+}
+
+// The vector form's partitions find the misplaced records a vector at a time: they must still
+// make the straight partitions' move calls, the same ones in the same order.
+TEST_P(SortVariantCase, PartitionsMakeTheStraightMoveCalls) {
+    const auto& [variant, distribution, n] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    if (n < 2) {
+        return;
+    }
+    const Records input = make_records(distribution, n, 41 + n);
+    const std::vector<MoveCall> straight = move_calls(replace_sort_with_moves, input);
+    const std::vector<MoveCall> fast = move_calls(variant.replace_sort_with_moves, input);
+    ASSERT_EQ(fast.size(), straight.size());
+    const auto diverges = std::mismatch(fast.begin(), fast.end(), straight.begin());
+    EXPECT_TRUE(diverges.first == fast.end())
+        << "call " << (diverges.first - fast.begin()) << " differs";
 }
 
 // Whole sorts by the vector form and by the straight form, with the key and tag arrays at every
