@@ -63,7 +63,7 @@ struct Avx2 {
             _mm256_or_si256(_mm256_cmpeq_epi32(load(p), key), _mm256_cmpeq_epi32(load(p + 8), key)),
             _mm256_or_si256(_mm256_cmpeq_epi32(load(p + 16), key),
                             _mm256_cmpeq_epi32(load(p + 24), key)));
-        return _mm256_testz_si256(hits, hits) == 0;
+        return mask_of(hits) != 0;
     }
     static Vec reverse(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
@@ -87,6 +87,7 @@ struct Avx2 {
     }
     // Each block is rotated up by one lane once (one lane-crossing shuffle), and a shift then
     // takes lane 0 from the rotated lower block (a blend); loads stay aligned.
+    static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
     static constexpr bool kFourBlockSteps = true;
     static Vec prepare_shift(Vec v) {

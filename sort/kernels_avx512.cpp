@@ -65,6 +65,7 @@ struct Avx512 {
     }
     // valignd is one instruction on two sources, and a 64-byte load at an offset of one position
     // would span two cache lines every time.
+    static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
     // Four blocks per step measured a few per cent slower here than one.
     static constexpr bool kFourBlockSteps = false;

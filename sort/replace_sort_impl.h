@@ -17,10 +17,16 @@ namespace {
 // constant kVisitLanes and a function misplaced(keys, mid, distance, pivot_key) whose bit 2k is
 // set when the record at mid - (distance + k) has a key above pivot_key and bit 2k + 1 when the
 // one at mid + distance + k has a key below it, for k < kVisitLanes.
+// It may also exchange the two gathered blocks across the pivot record itself, with a function
+// exchange_blocks(keys, tags, mid, L, R) that leaves what the straight exchange leaves.
 template <class Moves, class = void>
 struct FindsMisplacedAhead : std::false_type {};
 template <class Moves>
 struct FindsMisplacedAhead<Moves, std::void_t<decltype(Moves::kVisitLanes)>> : std::true_type {};
+template <class Moves, class = void>
+struct ExchangesBlocks : std::false_type {};
+template <class Moves>
+struct ExchangesBlocks<Moves, std::void_t<decltype(&Moves::exchange_blocks)>> : std::true_type {};
 
 // See collect_misplaced in sort.h.
 template <class Moves>
@@ -188,12 +194,16 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         on_left = !on_left;
     }
 
-    if (L == R && L > 0) {
-        for (uint32_t i = 0; i < L; ++i) {
-            swap_records(keys, tags, mid - L + i, mid + 1 + i);
+    if (L > 0 && R > 0) {
+        if constexpr (ExchangesBlocks<Moves>::value) {
+            Moves::exchange_blocks(keys, tags, mid, L, R);
+        } else if (L == R) {
+            for (uint32_t i = 0; i < L; ++i) {
+                swap_records(keys, tags, mid - L + i, mid + 1 + i);
+            }
+        } else {
+            exchange_blocks_by_cycles(keys, tags, mid, L, R);
         }
-    } else if (L > 0 && R > 0) {
-        exchange_blocks_by_cycles(keys, tags, mid, L, R);
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);
     } else if (R > 0) {

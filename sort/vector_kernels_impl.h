@@ -29,6 +29,8 @@
 //   bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) -- every lane of the four is above key's;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec reverse(Vec) -- the lanes in reverse order;
+//   bool kCheapMaskedLoads -- loadu_lanes costs about what a load does, so that the moves' short
+//       stretches take masked loads rather than branches on their length;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
 //   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
 //       at an offset of one position; else from the aligned blocks, through:
@@ -137,12 +139,25 @@ uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
            uint64_t{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
 }
 
-// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
-// that together cover it when it holds at least one vector, else its lanes alone.
+// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s. With cheap
+// masked loads: four vectors from s, each loading the lanes that lie in the stretch (none, for a
+// vector beyond it, which then stands at s so as not to reach another page), with no branch on
+// len. Otherwise four vectors that together cover the stretch when it holds at least one vector,
+// else its lanes alone.
 template <class V>
 [[gnu::always_inline]] inline uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s,
                                                           uint32_t len, typename V::Vec chain) {
     constexpr uint32_t W = V::kLanes;
+    if constexpr (V::kCheapMaskedLoads) {
+        auto vector_bits = [&](uint32_t start) {
+            const uint32_t inside = len > start ? len - start : 0;
+            const unsigned lanes = Lanes<V>::kAll >> (W - (inside < W ? inside : W));
+            const uint32_t* at = keys + s + (lanes != 0 ? start : 0);
+            // Unselected lanes load as zero, which may be the chain key itself.
+            return uint64_t{V::eq_mask(V::loadu_lanes(at, lanes), chain) & lanes} << start;
+        };
+        return vector_bits(0) | vector_bits(W) | vector_bits(2 * W) | vector_bits(3 * W);
+    }
     if (len >= W) {
         const uint32_t last_vector = len - W;
         return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
@@ -196,13 +211,15 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         const uint32_t top = last - W;
         const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
         take_bits(aligned, uint64_t{V::eq_mask(V::loadu(keys + top), chain)} >> (aligned - top));
-        uint32_t j = aligned;
-        while (j - s >= 4 * W) {
-            j -= 4 * W;
-            if (V::any_eq4(keys + j, chain)) {
-                take_bits(j, chain_bits4<V>(keys + j, chain));
+        const uint32_t* p = keys + aligned;
+        const uint32_t* const lowest_group_end = keys + s + 4 * W;
+        while (p >= lowest_group_end) {
+            p -= 4 * W;
+            if (V::any_eq4(p, chain)) {
+                take_bits(static_cast<uint32_t>(p - keys), chain_bits4<V>(p, chain));
             }
         }
+        const uint32_t j = static_cast<uint32_t>(p - keys);
         take_bits(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below(j - s));
     }
     keys[hole] = keys[first];
@@ -241,20 +258,46 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         // above it, then the top four vectors for what the groups left.
         const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
         take_bits(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below(aligned - s));
-        uint32_t j = aligned;
-        while (last - j >= 4 * W) {
-            if (V::any_eq4(keys + j, chain)) {
-                take_bits(j, chain_bits4<V>(keys + j, chain));
-            }
-            j += 4 * W;
-        }
         const uint32_t g = last - 4 * W;
+        const uint32_t* p = keys + aligned;
+        const uint32_t* const highest_group = keys + g;
+        while (p <= highest_group) {
+            if (V::any_eq4(p, chain)) {
+                take_bits(static_cast<uint32_t>(p - keys), chain_bits4<V>(p, chain));
+            }
+            p += 4 * W;
+        }
+        const uint32_t j = static_cast<uint32_t>(p - keys);
         take_bits(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below(j - g));
     }
     keys[hole] = keys[last];
     tags[hole] = tags[last];
     keys[last] = carried_key;
     tags[last] = carried_tag;
+}
+
+// Reverses the order of records a..b (a <= b + 1) of both arrays: a vector from each end at a time,
+// its lanes reversed, then record by record in the middle.
+template <class V>
+void reverse_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
+    constexpr uint32_t W = V::kLanes;
+    while (b + 1 >= a + 2 * W) {
+        const uint32_t top = b + 1 - W;
+        const typename V::Vec low_keys = V::loadu(keys + a);
+        const typename V::Vec high_keys = V::loadu(keys + top);
+        const typename V::Vec low_tags = V::loadu(tags + a);
+        const typename V::Vec high_tags = V::loadu(tags + top);
+        V::storeu(keys + a, V::reverse(high_keys));
+        V::storeu(keys + top, V::reverse(low_keys));
+        V::storeu(tags + a, V::reverse(high_tags));
+        V::storeu(tags + top, V::reverse(low_tags));
+        a += W;
+        b -= W;
+    }
+    for (; a < b; ++a, --b) {
+        swap_cell(keys[a], keys[b]);
+        swap_cell(tags[a], tags[b]);
+    }
 }
 
 // Bit l of x (l < 16) at bit 2l of the result.
@@ -272,6 +315,15 @@ inline uint64_t spread_bits(unsigned x) {
 template <class V>
 struct VectorMoves {
     static constexpr uint32_t kVisitLanes = V::kLanes;
+    // [left block of L records, pivot record at mid, right block of R] becomes [right block,
+    // pivot record, left block], each block in its order: the whole reversed, then each block.
+    static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                                uint32_t R) {
+        const uint32_t start = mid - L;
+        reverse_records<V>(keys, tags, start, mid + R);
+        reverse_records<V>(keys, tags, start, start + R - 1);
+        reverse_records<V>(keys, tags, start + R + 1, mid + R);
+    }
     static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
                               uint32_t pivot_key) {
         const typename V::Vec pivot = V::splat(pivot_key);
@@ -298,6 +350,10 @@ struct SearchWithMoves {
     static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
                               uint32_t pivot_key) {
         return VectorMoves<V>::misplaced(keys, mid, distance, pivot_key);
+    }
+    static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                                uint32_t R) {
+        VectorMoves<V>::exchange_blocks(keys, tags, mid, L, R);
     }
     void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
         left_fn(keys, tags, first, last);
