@@ -186,7 +186,9 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
-    uint32_t hole = last;
+    // The hole's cells, as pointers: the scan loops then keep no index arithmetic for them.
+    uint32_t* hole_key = keys + last;
+    uint32_t* hole_tag = tags + last;
     // Chain positions base + bit of a mask, highest first; writes go to the hole above them only,
     // so the positions not yet taken still hold what the compares saw.
     auto take_bits = [&](uint32_t base, uint64_t mask) {
@@ -194,9 +196,10 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
             const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
             mask &= ~(uint64_t{1} << bit);
             const uint32_t j = base + bit;
-            keys[hole] = keys[j];
-            tags[hole] = tags[j];
-            hole = j;
+            *hole_key = keys[j];
+            *hole_tag = tags[j];
+            hole_key = keys + j;
+            hole_tag = tags + j;
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
@@ -222,8 +225,8 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         const uint32_t j = static_cast<uint32_t>(p - keys);
         take_bits(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below(j - s));
     }
-    keys[hole] = keys[first];
-    tags[hole] = tags[first];
+    *hole_key = keys[first];
+    *hole_tag = tags[first];
     keys[first] = carried_key;
     tags[first] = carried_tag;
 }
@@ -236,15 +239,18 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
-    uint32_t hole = first;
+    // The hole's cells, as pointers: the scan loops then keep no index arithmetic for them.
+    uint32_t* hole_key = keys + first;
+    uint32_t* hole_tag = tags + first;
     auto take_bits = [&](uint32_t base, uint64_t mask) {
         while (mask != 0) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
             mask &= mask - 1u;
             const uint32_t j = base + bit;
-            keys[hole] = keys[j];
-            tags[hole] = tags[j];
-            hole = j;
+            *hole_key = keys[j];
+            *hole_tag = tags[j];
+            hole_key = keys + j;
+            hole_tag = tags + j;
         }
     };
     const typename V::Vec chain = V::splat(chain_key);
@@ -270,8 +276,8 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         const uint32_t j = static_cast<uint32_t>(p - keys);
         take_bits(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below(j - g));
     }
-    keys[hole] = keys[last];
-    tags[hole] = tags[last];
+    *hole_key = keys[last];
+    *hole_tag = tags[last];
     keys[last] = carried_key;
     tags[last] = carried_tag;
 }
