@@ -73,13 +73,6 @@ struct Avx2 {
         const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
         return mask_of(_mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip)));
     }
-    static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
-        const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-        const Vec k = _mm256_xor_si256(key, flip);
-        auto gt = [&](Vec v) { return _mm256_cmpgt_epi32(_mm256_xor_si256(v, flip), k); };
-        return mask_of(_mm256_and_si256(_mm256_and_si256(gt(a), gt(b)),
-                                        _mm256_and_si256(gt(c), gt(d)))) == 0xFFu;
-    }
     // The byte shift works within 128-bit halves: the permute supplies each half's incoming lane
     // (lower's lane 7 for the low half, cur's lane 3 for the high half).
     static Vec shift_in(Vec cur, Vec lower) {
@@ -89,7 +82,6 @@ struct Avx2 {
     // takes lane 0 from the rotated lower block (a blend); loads stay aligned.
     static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
-    static constexpr bool kFourBlockSteps = true;
     static Vec prepare_shift(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
     }

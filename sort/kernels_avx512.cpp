@@ -51,13 +51,6 @@ struct Avx512 {
             v);
     }
     static unsigned gt_mask(Vec a, Vec b) { return _mm512_cmpgt_epu32_mask(a, b); }
-    static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
-        const __mmask16 low =
-            _mm512_kand(_mm512_cmpgt_epu32_mask(a, key), _mm512_cmpgt_epu32_mask(b, key));
-        const __mmask16 high =
-            _mm512_kand(_mm512_cmpgt_epu32_mask(c, key), _mm512_cmpgt_epu32_mask(d, key));
-        return _mm512_kand(low, high) == 0xFFFFu;
-    }
     // The masked form with every lane selected: GCC 12 warns that the plain form's placeholder
     // source is uninitialised.
     static Vec shift_in(Vec cur, Vec lower) {
@@ -67,8 +60,6 @@ struct Avx512 {
     // would span two cache lines every time.
     static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
-    // Four blocks per step measured a few per cent slower here than one.
-    static constexpr bool kFourBlockSteps = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {

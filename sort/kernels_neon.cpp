@@ -48,17 +48,11 @@ struct Neon {
         return vcombine_u32(vget_high_u32(pairs_swapped), vget_low_u32(pairs_swapped));
     }
     static unsigned gt_mask(Vec a, Vec b) { return mask_of(vcgtq_u32(a, b)); }
-    static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
-        const Vec all = vandq_u32(vandq_u32(vcgtq_u32(a, key), vcgtq_u32(b, key)),
-                                  vandq_u32(vcgtq_u32(c, key), vcgtq_u32(d, key)));
-        return vminvq_u32(all) != 0;
-    }
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
     // vext is one instruction on two sources: loads stay aligned.
     static constexpr bool kCheapMaskedLoads = false;
     static constexpr bool kShiftByLoad = false;
-    static constexpr bool kFourBlockSteps = true;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {

@@ -46,13 +46,6 @@ struct Sse2 {
         const Vec flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
         return mask_of(_mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)));
     }
-    static bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) {
-        const Vec flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const Vec k = _mm_xor_si128(key, flip);
-        auto gt = [&](Vec v) { return _mm_cmpgt_epi32(_mm_xor_si128(v, flip), k); };
-        return mask_of(_mm_and_si128(_mm_and_si128(gt(a), gt(b)), _mm_and_si128(gt(c), gt(d)))) ==
-               0xFu;
-    }
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm_or_si128(_mm_slli_si128(cur, 4), _mm_srli_si128(lower, 12));
     }
@@ -60,7 +53,6 @@ struct Sse2 {
     // lower block; loads stay aligned.
     static constexpr bool kCheapMaskedLoads = false;
     static constexpr bool kShiftByLoad = true;
-    static constexpr bool kFourBlockSteps = true;
     static Vec prepare_shift(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
     static Vec shift_prepared(Vec cur, Vec lower) {
         return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(cur), _mm_castsi128_ps(lower)));

@@ -2,19 +2,26 @@
 // needs only sort.h, whose functions run the fastest form of this list that the CPU supports.
 //
 // Every form keeps the straight form's algorithm and leaves the same result, the replace sort's
-// partitions and moves included. What each vector form shares with its straight form, exactly:
-// - The moves read the keys of the stretch that the straight move reads and no other: a register
-//   of them at a time (the partial blocks at the ends key by key, or with one masked load where
-//   that is cheap), and a group of four registers that holds a chain key is compared again one
-//   register at a time. They find the same chain and write the same records to the same places
-//   in the same order: the chain records and the carried one.
+// partitions and move calls included. What each vector form shares with its straight form, exactly:
+// - The moves read the keys of the stretch that the straight move reads and no other, a register
+//   of them at a time: one register at the stretch's start, aligned groups of four registers
+//   (compared again, as one mask, when they hold a chain key), and four at its end, overlapping
+//   where the stretch does not fill them; a stretch shorter than four registers takes four
+//   registers inside it, or for fewer keys than a register its lanes alone. A key two registers
+//   cover counts once. The chain key's own position at the stretch's end is taken without a
+//   compare. They find the same chain and write the same records to the same places in the same
+//   order: the chain records and the carried one.
 // - The insertion sort writes the same records to the same places: each record it passes once,
-//   one place up, and the held record once at its stop. It compares a whole block of keys against
-//   the held key at a time, so it also compares keys below the stop within the stop's block, and
-//   it writes nothing for a record that stays where it is (the straight form stores it back onto
-//   itself). Keys and tags move a block at a time, in one pass, from the top down.
-// The replace sort's scan, exchanges and recursion are the straight code, calling its form's
-// moves.
+//   one place up, and the held record once at its stop. Since the records below the held one are
+//   sorted, it compares one key per step of four blocks or one block (the lowest the step moves),
+//   and all the keys of the block that holds the stop, so also keys below the stop within that
+//   block; it writes nothing for a record that stays where it is (the straight form stores it back
+//   onto itself). Keys and tags move a block at a time, in one pass, from the top down.
+// - The replace sort makes the same partitions, move calls (in the same order) and exchanges. A
+//   partition compares the keys of a register's width of positions on each side of the pivot
+//   before it collects the misplaced ones among them, in the straight order; the gathered blocks
+//   are exchanged across the pivot by reversals, a register at a time, to the same arrangement.
+//   The recursion is the straight code.
 // No form's access, masked-off lanes included, reaches a page that holds none of the records of
 // its arrays (see vector_kernels_impl.h): arrays that end right before, or start right after, a
 // page the program does not own are sorted like any others.

@@ -26,7 +26,6 @@
 //       the unselected lanes may also lie on a neighbouring page that holds none of the arrays'
 //       records: V keeps off it;
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
-//   bool all_gt4(Vec a, Vec b, Vec c, Vec d, Vec key) -- every lane of the four is above key's;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec reverse(Vec) -- the lanes in reverse order;
 //   bool kCheapMaskedLoads -- loadu_lanes costs about what a load does, so that the moves' short
@@ -36,8 +35,6 @@
 //       at an offset of one position; else from the aligned blocks, through:
 //   Vec prepare_shift(Vec), Vec shift_prepared(Vec cur, Vec lower) -- shift_in of two blocks
 //       prepared once each: shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
-//   bool kFourBlockSteps -- the insertion sort's long shifts go four blocks per step while all
-//       their positions move (one branch for the four), else a block per step;
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
 #pragma once
 
@@ -398,16 +395,19 @@ struct TagBlocks {
 
 // The bulk of one insertion: the whole blocks from b down, while all their positions move and the
 // positions they take from hold records (b > 0, or b >= W when the shift is built from the aligned
-// block below). Each block takes what the block would hold after the
-// shift (each position its lower neighbour): with V::kShiftByLoad one load at an offset of one
-// position below it, as a memory copy shifts, else built in registers from the aligned block below
-// (cur_keys and cur_tags hold block b's contents on entry). Four blocks go at a time while all
-// their positions move. Every load reads only positions below the blocks already stored. Calls
-// finish(moving, all lanes, shifted keys, shifted tags) for the block that holds the stop and
-// returns true; returns false, b at the first block these loops cannot take, when all moved.
+// block below). Each block takes what the block would hold after the shift (each position its
+// lower neighbour): with V::kShiftByLoad one load at an offset of one position below it, as a
+// memory copy shifts, else built in registers from the aligned block below (cur_keys and cur_tags
+// hold block b's contents on entry). Records 0..i-1 are sorted, so the lowest key a step takes
+// from decides whether all its positions move: one key compared with the held one lets four
+// blocks go at a time, and a block at a time after that; only the block that holds the stop
+// compares its keys as a vector. Every load reads only positions below the blocks already stored.
+// Calls finish(moving, all lanes, shifted keys, shifted tags) for the block that holds the stop
+// and returns true; returns false, b at the first block these loops cannot take, when all moved.
 template <class V, bool kTagsAligned, class Finish>
-bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V::Vec held_key,
-                        typename V::Vec cur_keys, typename V::Vec cur_tags, const Finish& finish) {
+bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
+                        typename V::Vec held_key, typename V::Vec cur_keys,
+                        typename V::Vec cur_tags, const Finish& finish) {
     using L = Lanes<V>;
     using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
@@ -415,14 +415,14 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V:
     if constexpr (V::kShiftByLoad) {
         // Keys and tags are loaded before either is stored: arrays that lie alike within their
         // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (V::kFourBlockSteps && b > 3 * W) {
+        while (b > 3 * W) {
+            if (!(keys[b - 3 * W - 1] > key)) {
+                break;  // the stop lies in one of them: the loop below finds it
+            }
             const Vec k0 = V::loadu(position(keys, b - 1));
             const Vec k1 = V::loadu(position(keys, b - W - 1));
             const Vec k2 = V::loadu(position(keys, b - 2 * W - 1));
             const Vec k3 = V::loadu(position(keys, b - 3 * W - 1));
-            if (!V::all_gt4(k0, k1, k2, k3, held_key)) {
-                break;  // the stop lies in one of them: the loop below finds it
-            }
             const Vec t0 = V::loadu(position(tags, b - 1));
             const Vec t1 = V::loadu(position(tags, b - W - 1));
             const Vec t2 = V::loadu(position(tags, b - 2 * W - 1));
@@ -440,9 +440,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V:
         while (b > 0) {
             const Vec k = V::loadu(position(keys, b - 1));
             const Vec t = V::loadu(position(tags, b - 1));
-            const unsigned moving = V::gt_mask(k, held_key);
-            if (moving != L::kAll) {
-                finish(moving, L::kAll, k, t);
+            if (!(keys[b - 1] > key)) {
+                finish(V::gt_mask(k, held_key), L::kAll, k, t);
                 return true;
             }
             V::store(position(keys, b), k);
@@ -454,18 +453,18 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V:
         // the lower of a pair.
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
-        while (V::kFourBlockSteps && b >= 4 * W) {
+        while (b >= 4 * W) {
             const Vec pk1 = V::prepare_shift(V::load(position(keys, b - W)));
             const Vec pk2 = V::prepare_shift(V::load(position(keys, b - 2 * W)));
             const Vec pk3 = V::prepare_shift(V::load(position(keys, b - 3 * W)));
             const Vec pk4 = V::prepare_shift(V::load(position(keys, b - 4 * W)));
+            if (!(keys[b - 3 * W - 1] > key)) {
+                break;  // the stop lies in one of them: the loop below finds it
+            }
             const Vec k0 = V::shift_prepared(cur_k, pk1);
             const Vec k1 = V::shift_prepared(pk1, pk2);
             const Vec k2 = V::shift_prepared(pk2, pk3);
             const Vec k3 = V::shift_prepared(pk3, pk4);
-            if (!V::all_gt4(k0, k1, k2, k3, held_key)) {
-                break;  // the stop lies in one of them: the loop below finds it
-            }
             const Vec pt1 = V::prepare_shift(T::load(position(tags, b - W)));
             const Vec pt2 = V::prepare_shift(T::load(position(tags, b - 2 * W)));
             const Vec pt3 = V::prepare_shift(T::load(position(tags, b - 3 * W)));
@@ -487,9 +486,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, typename V:
             const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
             const Vec k = V::shift_prepared(cur_k, lower_k);
             const Vec t = V::shift_prepared(cur_t, lower_t);
-            const unsigned moving = V::gt_mask(k, held_key);
-            if (moving != L::kAll) {
-                finish(moving, L::kAll, k, t);
+            if (!(keys[b - 1] > key)) {
+                finish(V::gt_mask(k, held_key), L::kAll, k, t);
                 return true;
             }
             V::store(position(keys, b), k);
@@ -569,8 +567,8 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
         }
         b = lower_start;
         top = L::kAll;
-        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, held_key, lower_keys, lower_tags,
-                                                finish)) {
+        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, key, held_key, lower_keys,
+                                                lower_tags, finish)) {
             return;
         }
     }
