@@ -65,14 +65,15 @@ inline unsigned lowest_lane(unsigned mask) {
 
 // The lane-by-lane stand-ins for a masked load and store, for sets that have none and for blocks
 // where a masked move could reach a page it must not: only the selected lanes' memory is read or
-// written, at any address of a 32-bit word. Unselected lanes load as zero.
+// written, at any address of a 32-bit word. Unselected lanes load as zero. The loops go over the
+// selected lanes' bits, one scalar access each: a loop over every lane with a test per lane is
+// one the compiler may turn into the very masked move these stand in for.
 template <class V>
 typename V::Vec load_selected_lanes(const uint32_t* p, unsigned lanes) {
     uint32_t values[V::kLanes] = {};
-    for (unsigned l = 0; l < V::kLanes; ++l) {
-        if ((lanes >> l & 1u) != 0) {
-            values[l] = p[l];
-        }
+    for (; lanes != 0; lanes &= lanes - 1u) {
+        const unsigned l = lowest_lane(lanes);
+        values[l] = p[l];
     }
     return V::loadu(values);
 }
@@ -81,10 +82,9 @@ template <class V>
 void store_selected_lanes(uint32_t* p, typename V::Vec v, unsigned lanes) {
     uint32_t values[V::kLanes];
     V::storeu(values, v);
-    for (unsigned l = 0; l < V::kLanes; ++l) {
-        if ((lanes >> l & 1u) != 0) {
-            p[l] = values[l];
-        }
+    for (; lanes != 0; lanes &= lanes - 1u) {
+        const unsigned l = lowest_lane(lanes);
+        p[l] = values[l];
     }
 }
 
