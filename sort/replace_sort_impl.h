@@ -56,7 +56,7 @@ struct Partition {
     bool already_ordered;
 };
 
-void swap_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
+inline void swap_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
     swap_cell(keys[a], keys[b]);
     swap_cell(tags[a], tags[b]);
 }
@@ -68,8 +68,8 @@ void swap_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
 // The cycles number gcd(L + 1, R + 1) and start at s, s + 1, ...; when one closes, the next one
 // starts one position further on. A closed cycle's last hole receives the held record in the
 // following iteration, which also picks up the first record of the next cycle.
-void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
-                               uint32_t R) {
+inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                                      uint32_t R) {
     const uint32_t m = L + R + 1;
     const uint32_t s = mid - L;
     const uint32_t b = s + R;  // final position of the pivot record
