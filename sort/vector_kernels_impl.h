@@ -419,23 +419,13 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
             if (!(keys[b - 3 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            const Vec k0 = V::loadu(position(keys, b - 1));
-            const Vec k1 = V::loadu(position(keys, b - W - 1));
-            const Vec k2 = V::loadu(position(keys, b - 2 * W - 1));
-            const Vec k3 = V::loadu(position(keys, b - 3 * W - 1));
-            const Vec t0 = V::loadu(position(tags, b - 1));
-            const Vec t1 = V::loadu(position(tags, b - W - 1));
-            const Vec t2 = V::loadu(position(tags, b - 2 * W - 1));
-            const Vec t3 = V::loadu(position(tags, b - 3 * W - 1));
-            V::store(position(keys, b), k0);
-            V::store(position(keys, b - W), k1);
-            V::store(position(keys, b - 2 * W), k2);
-            V::store(position(keys, b - 3 * W), k3);
-            T::store(position(tags, b), t0);
-            T::store(position(tags, b - W), t1);
-            T::store(position(tags, b - 2 * W), t2);
-            T::store(position(tags, b - 3 * W), t3);
-            b -= 4 * W;
+            for (int q = 0; q < 4; ++q) {
+                const Vec k = V::loadu(position(keys, b - 1));
+                const Vec t = V::loadu(position(tags, b - 1));
+                V::store(position(keys, b), k);
+                T::store(position(tags, b), t);
+                b -= W;
+            }
         }
         while (b > 0) {
             const Vec k = V::loadu(position(keys, b - 1));
@@ -454,32 +444,18 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
         while (b >= 4 * W) {
-            const Vec pk1 = V::prepare_shift(V::load(position(keys, b - W)));
-            const Vec pk2 = V::prepare_shift(V::load(position(keys, b - 2 * W)));
-            const Vec pk3 = V::prepare_shift(V::load(position(keys, b - 3 * W)));
-            const Vec pk4 = V::prepare_shift(V::load(position(keys, b - 4 * W)));
             if (!(keys[b - 3 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            const Vec k0 = V::shift_prepared(cur_k, pk1);
-            const Vec k1 = V::shift_prepared(pk1, pk2);
-            const Vec k2 = V::shift_prepared(pk2, pk3);
-            const Vec k3 = V::shift_prepared(pk3, pk4);
-            const Vec pt1 = V::prepare_shift(T::load(position(tags, b - W)));
-            const Vec pt2 = V::prepare_shift(T::load(position(tags, b - 2 * W)));
-            const Vec pt3 = V::prepare_shift(T::load(position(tags, b - 3 * W)));
-            const Vec pt4 = V::prepare_shift(T::load(position(tags, b - 4 * W)));
-            V::store(position(keys, b), k0);
-            V::store(position(keys, b - W), k1);
-            V::store(position(keys, b - 2 * W), k2);
-            V::store(position(keys, b - 3 * W), k3);
-            T::store(position(tags, b), V::shift_prepared(cur_t, pt1));
-            T::store(position(tags, b - W), V::shift_prepared(pt1, pt2));
-            T::store(position(tags, b - 2 * W), V::shift_prepared(pt2, pt3));
-            T::store(position(tags, b - 3 * W), V::shift_prepared(pt3, pt4));
-            cur_k = pk4;
-            cur_t = pt4;
-            b -= 4 * W;
+            for (int q = 0; q < 4; ++q) {
+                const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
+                const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
+                V::store(position(keys, b), V::shift_prepared(cur_k, lower_k));
+                T::store(position(tags, b), V::shift_prepared(cur_t, lower_t));
+                cur_k = lower_k;
+                cur_t = lower_t;
+                b -= W;
+            }
         }
         while (b >= W) {
             const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
