@@ -80,7 +80,6 @@ struct Avx2 {
     }
     // Each block is rotated up by one lane once (one lane-crossing shuffle), and a shift then
     // takes lane 0 from the rotated lower block (a blend); loads stay aligned.
-    static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));

@@ -58,7 +58,6 @@ struct Avx512 {
     }
     // valignd is one instruction on two sources, and a 64-byte load at an offset of one position
     // would span two cache lines every time.
-    static constexpr bool kCheapMaskedLoads = true;
     static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }

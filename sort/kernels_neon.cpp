@@ -51,7 +51,6 @@ struct Neon {
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
     // vext is one instruction on two sources: loads stay aligned.
-    static constexpr bool kCheapMaskedLoads = false;
     static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }

@@ -51,7 +51,6 @@ struct Sse2 {
     }
     // Each block is rotated up by one lane once, and a shift then takes lane 0 from the rotated
     // lower block; loads stay aligned.
-    static constexpr bool kCheapMaskedLoads = false;
     static constexpr bool kShiftByLoad = true;
     static Vec prepare_shift(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
     static Vec shift_prepared(Vec cur, Vec lower) {

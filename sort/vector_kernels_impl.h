@@ -28,8 +28,6 @@
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec reverse(Vec) -- the lanes in reverse order;
-//   bool kCheapMaskedLoads -- loadu_lanes costs about what a load does, so that the moves' short
-//       stretches take masked loads rather than branches on their length;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
 //   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
 //       at an offset of one position; else from the aligned blocks, through:
@@ -136,25 +134,13 @@ uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
            uint64_t{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
 }
 
-// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s. With cheap
-// masked loads: four vectors from s, each loading the lanes that lie in the stretch (none, for a
-// vector beyond it, which then stands at s so as not to reach another page), with no branch on
-// len. Otherwise four vectors that together cover the stretch when it holds at least one vector,
-// else its lanes alone.
+// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
+// that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
+// for every length, with no branch on it, measured a few per cent slower with AVX2 and AVX-512.)
 template <class V>
 [[gnu::always_inline]] inline uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s,
                                                           uint32_t len, typename V::Vec chain) {
     constexpr uint32_t W = V::kLanes;
-    if constexpr (V::kCheapMaskedLoads) {
-        auto vector_bits = [&](uint32_t start) {
-            const uint32_t inside = len > start ? len - start : 0;
-            const unsigned lanes = Lanes<V>::kAll >> (W - (inside < W ? inside : W));
-            const uint32_t* at = keys + s + (lanes != 0 ? start : 0);
-            // Unselected lanes load as zero, which may be the chain key itself.
-            return uint64_t{V::eq_mask(V::loadu_lanes(at, lanes), chain) & lanes} << start;
-        };
-        return vector_bits(0) | vector_bits(W) | vector_bits(2 * W) | vector_bits(3 * W);
-    }
     if (len >= W) {
         const uint32_t last_vector = len - W;
         return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
