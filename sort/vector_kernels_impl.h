@@ -1,6 +1,7 @@
-// Library-internal: the vector forms of the displacement moves and of the insertion sort, written
-// once over a lane-operations type V. Each instruction-set file defines its V and includes this
-// header, compiled with its own instruction-set flags.
+// Library-internal: the vector forms of the displacement moves, of the insertion sort and of the
+// replace sort's search for misplaced records and block exchange, written once over a
+// lane-operations type V. Each instruction-set file defines its V and includes this header,
+// compiled with its own instruction-set flags.
 //
 // Everything here has internal linkage on purpose: with external linkage the linker would keep
 // one copy of each shared instantiation or inline helper, possibly the one compiled for AVX-512,
@@ -12,7 +13,9 @@
 // moves of AVX-512, which suppress faults on masked-off lanes by definition. A vector-aligned block
 // never spans two pages, so one that holds a record of its array may be touched whole; blocks that
 // could reach beyond the arrays' pages are the block below an array's first one, which is never
-// read, and the unaligned partial tag blocks at the arrays' ends, which V keeps in bounds.
+// read, and the unaligned partial tag blocks at the arrays' ends and a move's stretch shorter than
+// a vector, which V keeps in bounds. Every other unaligned access of a move, a partition or an
+// exchange lies inside its stretch or range.
 //
 // V provides, for vectors of V::kLanes 32-bit lanes (lane l of a bit mask is bit l):
 //   Vec splat(uint32_t), Vec load(const uint32_t*), void store(uint32_t*, Vec)
