@@ -13,7 +13,7 @@
 //   order: the chain records and the carried one.
 // - The insertion sort writes the same records to the same places: each record it passes once,
 //   one place up, and the held record once at its stop. Since the records below the held one are
-//   sorted, it compares one key per step of four blocks or one block (the lowest the step moves),
+//   sorted, it compares one key per step of eight blocks or one block (the lowest the step moves),
 //   and all the keys of the block that holds the stop, so also keys below the stop within that
 //   block; it writes nothing for a record that stays where it is (the straight form stores it back
 //   onto itself). Keys and tags move a block at a time, in one pass, from the top down.

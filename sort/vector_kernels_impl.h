@@ -388,7 +388,7 @@ struct TagBlocks {
 // lower neighbour): with V::kShiftByLoad one load at an offset of one position below it, as a
 // memory copy shifts, else built in registers from the aligned block below (cur_keys and cur_tags
 // hold block b's contents on entry). Records 0..i-1 are sorted, so the lowest key a step takes
-// from decides whether all its positions move: one key compared with the held one lets four
+// from decides whether all its positions move: one key compared with the held one lets eight
 // blocks go at a time, and a block at a time after that; only the block that holds the stop
 // compares its keys as a vector. Every load reads only positions below the blocks already stored.
 // Calls finish(moving, all lanes, shifted keys, shifted tags) for the block that holds the stop
@@ -404,11 +404,11 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     if constexpr (V::kShiftByLoad) {
         // Keys and tags are loaded before either is stored: arrays that lie alike within their
         // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (b > 3 * W) {
-            if (!(keys[b - 3 * W - 1] > key)) {
+        while (b > 7 * W) {
+            if (!(keys[b - 7 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            for (int q = 0; q < 4; ++q) {
+            for (int q = 0; q < 8; ++q) {
                 const Vec k = V::loadu(position(keys, b - 1));
                 const Vec t = V::loadu(position(tags, b - 1));
                 V::store(position(keys, b), k);
@@ -432,11 +432,11 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         // the lower of a pair.
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
-        while (b >= 4 * W) {
-            if (!(keys[b - 3 * W - 1] > key)) {
+        while (b >= 8 * W) {
+            if (!(keys[b - 7 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            for (int q = 0; q < 4; ++q) {
+            for (int q = 0; q < 8; ++q) {
                 const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
                 const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
                 V::store(position(keys, b), V::shift_prepared(cur_k, lower_k));
