@@ -2,7 +2,7 @@
 #
 # `cmake --install BUILD --prefix DIR` puts the program into DIR/bin and README.md, with the picture
 # it shows, into DIR/share/doc/sortbench. Nothing else has install rules: GoogleTest, built from
-# source for the Windows builds, has its own switched off (cmake/windows.cmake).
+# source for the cross builds, has its own switched off (cmake/cross-googletest.cmake).
 #
 # `cpack` in a build tree (or its package target) makes, in that tree:
 # - Windows builds: sortbench-VERSION-win32.zip or sortbench-VERSION-win64.zip, a folder
