@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Usage: check_message_box.sh OUTDIR WINE SORTBENCH_FAILING_ONCE.EXE
+# Usage: check_message_box.sh OUTDIR WINE... SORTBENCH_FAILING_ONCE.EXE
 # Runs the benchmark whose first replace run fails its check (sortbench_failing_once.exe) on Wine's
-# console under a pseudo-terminal, with its windows on the X display that DISPLAY names, in the
-# Wine prefix that WINEPREFIX names, and checks the message box as a user meets it:
+# console under a pseudo-terminal, WINE being the command that runs it (the Wine loader, or
+# tests/run_under_wine.sh and the loader), with its windows on the X display that DISPLAY names (or
+# the display whose number the file SORTBENCH_DISPLAY_FILE holds), in the Wine prefix that
+# WINEPREFIX names, and checks the message box as a user meets it:
 # - a window captioned "info" appears, while the terminal shows the first data count's insert
 #   times, the replace heading and the first replace time, and nothing after it;
 # - while the box is up the program writes nothing more;
@@ -11,7 +13,12 @@
 # Keeps in OUTDIR the terminal's record, Wine's trace, a screenshot of the screen (screen.png) and
 # one of the box (box.png).
 set -uo pipefail
-out_dir=$1 wine=$2 exe=$3
+out_dir=$1
+shift
+if [ -n "${SORTBENCH_DISPLAY_FILE:-}" ]; then
+  DISPLAY=:$(head -n 1 "$SORTBENCH_DISPLAY_FILE")
+  export DISPLAY
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out_dir"
 log=$out_dir/console.log trace=$out_dir/wine-trace.txt screen=$out_dir/console.txt
@@ -27,7 +34,7 @@ fail() {
 trap '[ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null' EXIT
 
 WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
-  -c "$(printf '%q ' "$wine" "$exe") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
+  -c "$(printf '%q ' "$@") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
 script_pid=$!
 
 # Only a mapped window counts: Wine may create the box's window, with its caption, before it is
