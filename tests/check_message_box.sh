@@ -33,6 +33,24 @@ fail() {
 # Wine processes.
 trap '[ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null' EXIT
 
+# Wine's desktop process serves the windows of every process of the prefix while it runs, with
+# the X display (or none) of the process that started it: one left from a run without a display
+# (a console check, the prefix's setup) would leave the box nowhere to show. It ends a few seconds
+# after the last process that needed it; the box's run starts one of its own after that.
+desktop_of_prefix() {
+  local dir
+  for dir in /proc/[0-9]*; do
+    tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | grep -q 'explorer\.exe' || continue
+    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+for ((i = 0; i < 300; i++)); do
+  desktop_of_prefix || break
+  sleep 0.1
+done
+desktop_of_prefix && fail "the prefix's desktop process from an earlier run did not end within 30 s"
+
 WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
   -c "$(printf '%q ' "$@") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
 script_pid=$!
