@@ -23,7 +23,7 @@ string(REGEX REPLACE "\\[[^]]*\\]\\((docs/[A-Za-z0-9_-]+\\.md)(#[^)]*)?\\)" "`\\
        installed_readme "${installed_readme}")
 string(REPLACE "## For the people who work on the program\n"
        "## For the people who work on the program\n\nThese documents are not installed: they are in \
-the source package (`cmake --build BUILD --target package_source`) and the project's repository.\n"
+the source\npackage (`cmake --build BUILD --target package_source`) and the project's repository.\n"
        installed_readme "${installed_readme}")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md "${installed_readme}")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
