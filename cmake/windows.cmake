@@ -50,7 +50,9 @@ if(CMAKE_CROSSCOMPILING)
     if(sortbench_wine)
       set(SORTBENCH_WINE_LOADER ${sortbench_wine})
       set(SORTBENCH_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-      set(SORTBENCH_WINE_ENVIRONMENT -u DISPLAY WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+      # No crash debugger: under the emulator a crashing test program would otherwise wait in
+      # winedbg, holding its test's output open, until the test's time limit.
+      set(SORTBENCH_WINE_ENVIRONMENT -u DISPLAY WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe="
           SORTBENCH_WINE_RETRY_LOG=${CMAKE_BINARY_DIR}/wine-start-retries.log)
       set(CMAKE_CROSSCOMPILING_EMULATOR
           env ${SORTBENCH_WINE_ENVIRONMENT} WINEPREFIX=${SORTBENCH_WINE_PREFIX}
