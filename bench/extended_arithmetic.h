@@ -2,10 +2,10 @@
 // with a 64-bit significand, rounding to nearest, ties to even, rounded to double only where a
 // result is stored or printed. One interface for every target: where long double has that
 // format (the x87 extended format of x86) it is long double, worked out by the hardware; elsewhere
-// (IEEE quadruple precision on AArch64 Linux, or a long double that is double) it is the exact
-// software form of soft_extended.h, which gives the same bits. Defining SORTBENCH_SOFT_EXTENDED
-// (CMake option of that name) selects the software form on x86 too, so that the tests of the run
-// can be run with it there.
+// (IEEE quadruple precision on AArch64 Linux, or a long double that is double, as on 32-bit Arm)
+// it is the exact software form of soft_extended.h, which gives the same bits. Defining
+// SORTBENCH_SOFT_EXTENDED (CMake option of that name) selects the software form on x86 too, so that
+// the tests of the run can be run with it there.
 #pragma once
 
 #include <cfloat>

@@ -2,7 +2,7 @@
 #
 # `cmake --install BUILD --prefix DIR` puts the program into DIR/bin and README.md, with the picture
 # it shows, into DIR/share/doc/sortbench. Nothing else has install rules: GoogleTest, built from
-# source for the Windows builds, has its own switched off (cmake/windows.cmake).
+# source for the cross builds, has its own switched off (cmake/cross-googletest.cmake).
 #
 # `cpack` in a build tree (or its package target) makes, in that tree:
 # - Windows builds: sortbench-VERSION-win32.zip or sortbench-VERSION-win64.zip, a folder
@@ -15,7 +15,19 @@
 include(GNUInstallDirs)
 
 install(TARGETS sortbench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+# The installed README is README.md with its links to the maintainers' documents (docs/*.md, which
+# are not installed) turned into their paths, and a line saying where those are.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md installed_readme)
+string(REGEX REPLACE "\\[[^]]*\\]\\((docs/[A-Za-z0-9_-]+\\.md)(#[^)]*)?\\)" "`\\1`"
+       installed_readme "${installed_readme}")
+string(REPLACE "## For the people who work on the program\n"
+       "## For the people who work on the program\n\nThese documents are not installed: they are in \
+the source\npackage (`cmake --build BUILD --target package_source`) and the project's repository.\n"
+       installed_readme "${installed_readme}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md "${installed_readme}")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT documentation)
 install(FILES docs/run.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT documentation)
 
 # The variables reach CPack as written here, backslashes of regular expressions included.

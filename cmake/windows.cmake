@@ -34,7 +34,10 @@ add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--stack,1048576)
 if(CMAKE_CROSSCOMPILING)
   # The executables run under Wine, with a prefix of their own in the build directory: the 64-bit
   # ones under wine64, the 32-bit ones under Debian's 32-bit loader (package wine32:i386, which
-  # needs a kernel that runs 32-bit programs). Without it they are built only.
+  # needs a kernel that runs 32-bit programs, natively or on qemu-i386 through binfmt_misc).
+  # Without it they are built only. Every run goes through tests/run_under_wine.sh, which starts a
+  # process once more only where Wine itself failed to start it; the prefix and its server are a
+  # CTest fixture (tests/CMakeLists.txt).
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
       find_program(SORTBENCH_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
@@ -45,9 +48,31 @@ if(CMAKE_CROSSCOMPILING)
       set(sortbench_wine ${SORTBENCH_WINE32})
     endif()
     if(sortbench_wine)
+      set(SORTBENCH_WINE_LOADER ${sortbench_wine})
+      set(SORTBENCH_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+      # No crash debugger: under the emulator a crashing test program would otherwise wait in
+      # winedbg, holding its test's output open, until the test's time limit.
+      set(SORTBENCH_WINE_ENVIRONMENT -u DISPLAY WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe="
+          SORTBENCH_WINE_RETRY_LOG=${CMAKE_BINARY_DIR}/wine-start-retries.log)
       set(CMAKE_CROSSCOMPILING_EMULATOR
-          env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-          "WINEDLLOVERRIDES=mscoree,mshtml=" ${sortbench_wine})
+          env ${SORTBENCH_WINE_ENVIRONMENT} WINEPREFIX=${SORTBENCH_WINE_PREFIX}
+          bash ${PROJECT_SOURCE_DIR}/tests/run_under_wine.sh ${sortbench_wine})
+      # Whether the 32-bit loader runs on the user-mode emulator: an enabled binfmt_misc entry
+      # whose interpreter is qemu-i386 takes every i386 program, whatever the kernel runs itself.
+      set(SORTBENCH_WINE_ON_QEMU OFF)
+      if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND EXISTS /proc/sys/fs/binfmt_misc/status)
+        file(READ /proc/sys/fs/binfmt_misc/status binfmt_status)
+        file(GLOB binfmt_entries /proc/sys/fs/binfmt_misc/*)
+        foreach(entry IN LISTS binfmt_entries)
+          if(binfmt_status MATCHES "^enabled" AND NOT entry MATCHES "/(register|status)$")
+            file(READ ${entry} entry_text)
+            if(entry_text MATCHES "^enabled\n" AND entry_text MATCHES "\ninterpreter [^\n]*qemu-i386")
+              set(SORTBENCH_WINE_ON_QEMU ON)
+              message(STATUS "32-bit Wine runs on qemu-i386 (binfmt_misc entry ${entry})")
+            endif()
+          endif()
+        endforeach()
+      endif()
     endif()
   endif()
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Usage: check_console_run.sh OUTDIR WINE SORTBENCH.EXE
-# Runs the benchmark on Wine's console under a pseudo-terminal (`script`), in the Wine prefix and
+# Usage: check_console_run.sh OUTDIR WINE... SORTBENCH.EXE
+# Runs the benchmark on Wine's console under a pseudo-terminal (`script`), WINE being the command
+# that runs it (the Wine loader, or tests/run_under_wine.sh and the loader), in the Wine prefix and
 # locale that the environment names, keeps the terminal's record in OUTDIR, and checks what the
 # terminal shows:
 # - every line of a whole run, the Japanese verdict as UTF-8 characters on the UTF-8 terminal: the
@@ -9,13 +10,14 @@
 #   half of what the runs after it took by their own times, where output held back until the
 #   process ends would arrive all at once.
 set -uo pipefail
-out_dir=$1 wine=$2 exe=$3
+out_dir=$1
+shift
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out_dir"
 log=$out_dir/console.log timing=$out_dir/console.timing screen=$out_dir/console.txt
 
 TERM=xterm timeout 900 script -q -f -e -T "$timing" \
-  -c "$(printf '%q ' "$wine" "$exe")" "$log" </dev/null >/dev/null
+  -c "$(printf '%q ' "$@")" "$log" </dev/null >/dev/null
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "console run: sortbench exited with status $status (terminal record: $log)" >&2

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Usage: check_message_box.sh OUTDIR WINE SORTBENCH_FAILING_ONCE.EXE
+# Usage: check_message_box.sh OUTDIR WINE... SORTBENCH_FAILING_ONCE.EXE
 # Runs the benchmark whose first replace run fails its check (sortbench_failing_once.exe) on Wine's
-# console under a pseudo-terminal, with its windows on the X display that DISPLAY names, in the
-# Wine prefix that WINEPREFIX names, and checks the message box as a user meets it:
+# console under a pseudo-terminal, WINE being the command that runs it (the Wine loader, or
+# tests/run_under_wine.sh and the loader), with its windows on the X display that DISPLAY names (or
+# the display whose number the file SORTBENCH_DISPLAY_FILE holds), in the Wine prefix that
+# WINEPREFIX names, and checks the message box as a user meets it:
 # - a window captioned "info" appears, while the terminal shows the first data count's insert
 #   times, the replace heading and the first replace time, and nothing after it;
 # - while the box is up the program writes nothing more;
@@ -11,7 +13,12 @@
 # Keeps in OUTDIR the terminal's record, Wine's trace, a screenshot of the screen (screen.png) and
 # one of the box (box.png).
 set -uo pipefail
-out_dir=$1 wine=$2 exe=$3
+out_dir=$1
+shift
+if [ -n "${SORTBENCH_DISPLAY_FILE:-}" ]; then
+  DISPLAY=:$(head -n 1 "$SORTBENCH_DISPLAY_FILE")
+  export DISPLAY
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out_dir"
 log=$out_dir/console.log trace=$out_dir/wine-trace.txt screen=$out_dir/console.txt
@@ -26,8 +33,26 @@ fail() {
 # Wine processes.
 trap '[ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null' EXIT
 
+# Wine's desktop process serves the windows of every process of the prefix while it runs, with
+# the X display (or none) of the process that started it: one left from a run without a display
+# (a console check, the prefix's setup) would leave the box nowhere to show. It ends a few seconds
+# after the last process that needed it; the box's run starts one of its own after that.
+desktop_of_prefix() {
+  local dir
+  for dir in /proc/[0-9]*; do
+    tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | grep -q 'explorer\.exe' || continue
+    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+for ((i = 0; i < 300; i++)); do
+  desktop_of_prefix || break
+  sleep 0.1
+done
+desktop_of_prefix && fail "the prefix's desktop process from an earlier run did not end within 30 s"
+
 WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
-  -c "$(printf '%q ' "$wine" "$exe") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
+  -c "$(printf '%q ' "$@") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
 script_pid=$!
 
 # Only a mapped window counts: Wine may create the box's window, with its caption, before it is

@@ -57,6 +57,15 @@ TEST(StartupChoice, IsTheWidestFormTheCpuRuns) {
     std::cout << "start-up choice: " << chosen.name << "\n";
     ASSERT_TRUE(cpu_runs(chosen));
     const std::vector<SortVariant>& all = built_sort_variants();
+    // Read by tests/fixtures/emulated_cpu_forms.sh, which leaves these forms' tests out where an
+    // emulated CPU cannot run them.
+    std::cout << "forms this CPU does not run:";
+    for (const SortVariant& variant : all) {
+        if (!cpu_runs(variant)) {
+            std::cout << " " << variant.name;
+        }
+    }
+    std::cout << "\n";
     const auto position = std::find_if(all.begin(), all.end(),
                                        [&](const SortVariant& v) { return v.isa == chosen.isa; });
     ASSERT_NE(position, all.end());

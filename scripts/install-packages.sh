@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Usage: install-packages.sh TARGET...
+# Installs with apt-get (through ensure-packages.sh) the Debian packages that building and testing
+# each TARGET needs, those missing only:
+#   linux        the x86-64 Linux build and its tests, the sanitizer build and the fuzzers
+#   cpu-levels   qemu-x86_64-static, for the ci build's tests as lower x86-64 CPU levels
+#   aarch64      the AArch64 cross compiler, GoogleTest's sources and qemu-aarch64-static
+#   windows-x64  the mingw-w64 -posix compilers and their binutils, GoogleTest's sources, 64-bit
+#                Wine with its preloader, and for the console and box checks the glibc locale
+#                sources, Xvfb, xdotool, ImageMagick and a font with the Japanese characters
+#   windows-x86  as windows-x64, and Debian's 32-bit Wine (architecture i386, added if missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=()
+for target in "$@"; do
+  case $target in
+    linux)
+      packages+=(cmake make g++ libgtest-dev libbenchmark-dev clang-format gnuplot-nox file) ;;
+    cpu-levels)
+      packages+=(qemu-user-static) ;;
+    aarch64)
+      # The cross compiler brings its binutils (objdump) and the target's C and C++ libraries,
+      # which qemu loads from /usr/aarch64-linux-gnu.
+      packages+=(cmake make file g++-aarch64-linux-gnu qemu-user-static googletest) ;;
+    windows-x64 | windows-x86)
+      # The -posix compilers that the toolchain files use (g++-mingw-w64-i686 and -x86-64 would
+      # bring the -win32 ones as well, twice the download). Without its preloader, Wine's loader
+      # fails to start about one process in three thousand ("failed to map the shared user
+      # data"), when a library lands on an address Windows reserves; the preloader keeps those
+      # addresses free before anything else is mapped.
+      packages+=(cmake make file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+                 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest
+                 wine wine64 wine64-preloader locales xvfb xdotool imagemagick fonts-vlgothic)
+      if [ "$target" = windows-x86 ]; then
+        # Debian's 32-bit Wine comes from the i386 architecture, with its own preloader.
+        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+          sudo=""
+          [ "$(id -u)" -ne 0 ] && sudo="sudo"
+          $sudo dpkg --add-architecture i386  # ensure-packages.sh then reads the package lists again
+        fi
+        packages+=(wine32:i386 wine32-preloader:i386)
+      fi ;;
+    *)
+      echo "install-packages: unknown target $target" >&2
+      exit 2 ;;
+  esac
+done
+bash scripts/ensure-packages.sh "${packages[@]}"

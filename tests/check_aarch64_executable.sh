@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Usage: check_aarch64_executable.sh EXE OBJDUMP
+# Checks that a built program is an AArch64 one whose insertion sort and moves use NEON compares:
+# the NEON forms are what the program runs on AArch64, so each must compare keys in vector
+# registers, unsigned greater-than (cmhi) in the insertion sort, equality (cmeq) in the moves.
+set -euo pipefail
+exe=$1 objdump=$2
+fail() {
+  echo "aarch64 executable: FAILED: $*" >&2
+  exit 1
+}
+[ -f "$exe" ] || fail "no $exe"
+file -b "$exe" | grep -q '^ELF 64-bit LSB .*ARM aarch64' ||
+  fail "$exe is not an AArch64 program: $(file -b "$exe")"
+disassembly=$("$objdump" -d --no-show-raw-insn -C "$exe")
+neon_compares() {  # neon_compares FUNCTION MNEMONIC: how many MNEMONICs on .4s lanes FUNCTION has
+  awk -v head="<$1(" -v op="$2" '
+    /^[0-9a-f]+ </ { inside = index($0, head) > 0 }
+    inside && $2 == op && $3 ~ /\.4s,/ { count++ }
+    END { print count + 0 }' <<<"$disassembly"
+}
+for check in insert_sort_neon:cmhi replace_left_neon:cmeq replace_right_neon:cmeq; do
+  kernel=${check%:*} op=${check#*:}
+  count=$(neon_compares "$kernel" "$op")
+  [ "$count" -gt 0 ] || fail "$kernel in $exe has no NEON $op"
+  echo "aarch64 executable: $kernel: $count NEON $op"
+done

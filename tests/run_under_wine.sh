@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Usage: run_under_wine.sh WINE PROGRAM.EXE [ARG...]
+# CTest's emulator for the Windows builds: runs PROGRAM.EXE under the Wine loader WINE, in the
+# prefix that WINEPREFIX names, with its standard output as it comes and its standard error after
+# it ends, and ends with the program's exit status.
+#
+# One failure is Wine's, not the program's: the loader can fail to map the shared user data (an
+# address Windows reserves already taken, the preloader's case) and end before the program starts,
+# printing "wine: failed to map the shared user data". Only then is the start tried once more,
+# with a line saying so, and counted in the file that SORTBENCH_WINE_RETRY_LOG names (one line per
+# retried start). An assertion failure or a crash of the program is never retried.
+set -uo pipefail
+wine=$1
+shift
+preloader_failure='wine: failed to map the shared user data'
+
+errors=$(mktemp)
+trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
+"$wine" "$@" 2>"$errors"
+status=$?
+if [ "$status" -ne 0 ] && grep -q "^$preloader_failure" "$errors"; then
+  note="Wine could not start ${1##*/} ($(grep -m 1 "^$preloader_failure" "$errors")); starting it once more"
+  echo "run_under_wine: $note" >&2
+  [ -n "${SORTBENCH_WINE_RETRY_LOG:-}" ] && echo "$(date -u +%FT%TZ) $*: $note" >>"$SORTBENCH_WINE_RETRY_LOG"
+  cat "$errors" >&2
+  "$wine" "$@" 2>"$errors"
+  status=$?
+fi
+exit "$status"

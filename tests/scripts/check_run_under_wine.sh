@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Usage: check_run_under_wine.sh TESTS_DIR
+# Checks tests/run_under_wine.sh with stand-in Wine loaders: a start that Wine itself failed
+# (its message "wine: failed to map the shared user data", status 1) is tried once more, said and
+# counted, and the second start's status is the result; a program that fails or crashes, with or
+# without output, is never started again; standard output passes through unchanged.
+set -uo pipefail
+runner=$1/run_under_wine.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# The stand-in loader: each start appends a line to $work/starts; the Nth start behaves as the
+# Nth word of $PLAN: "preloader" (Wine's failure), "pass", "fail" (status 1 after output) or
+# "crash" (killed by SIGSEGV).
+cat >"$work/wine" <<'LOADER'
+#!/usr/bin/env bash
+echo start >>"$WORK/starts"
+read -r -a plan <<<"$PLAN"
+n=$(wc -l <"$WORK/starts")
+case ${plan[n - 1]:-pass} in
+  preloader) echo "wine: failed to map the shared user data: c0000018" >&2; exit 1 ;;
+  pass) echo "program output $*"; exit 0 ;;
+  fail) echo "program output"; echo "[  FAILED  ] a test" >&2; exit 1 ;;
+  crash) echo "program output"; kill -SEGV $$ ;;
+esac
+LOADER
+chmod +x "$work/wine"
+export WORK=$work
+
+# try PLAN: runs the runner once; sets status, out, err, starts and retries.
+try() {
+  rm -f "$work/starts" "$work/retries"
+  out=$(PLAN=$1 SORTBENCH_WINE_RETRY_LOG=$work/retries bash "$runner" "$work/wine" prog.exe arg \
+          2>"$work/err")
+  status=$?
+  err=$(cat "$work/err")
+  starts=$(wc -l <"$work/starts")
+  retries=$([ -f "$work/retries" ] && wc -l <"$work/retries" || echo 0)
+}
+
+try "pass"
+[ "$status" -eq 0 ] && [ "$starts" -eq 1 ] && [ "$retries" -eq 0 ] || fail "a passing run: status $status, $starts starts"
+[ "$out" = "program output prog.exe arg" ] || fail "a passing run's output: $out"
+
+try "preloader pass"
+[ "$status" -eq 0 ] && [ "$starts" -eq 2 ] && [ "$retries" -eq 1 ] ||
+  fail "Wine's failed start: status $status, $starts starts, $retries counted"
+grep -q 'starting it once more' <<<"$err" || fail "Wine's failed start was not said: $err"
+
+try "preloader preloader pass"
+[ "$status" -ne 0 ] && [ "$starts" -eq 2 ] || fail "Wine failing twice: status $status, $starts starts"
+
+try "preloader fail pass"
+[ "$status" -eq 1 ] && [ "$starts" -eq 2 ] || fail "a failure after the retry: status $status, $starts starts"
+
+try "fail pass"
+[ "$status" -eq 1 ] && [ "$starts" -eq 1 ] && [ "$retries" -eq 0 ] ||
+  fail "a failing program was started again or passed: status $status, $starts starts"
+grep -q 'FAILED' <<<"$err" || fail "a failing program's standard error was lost"
+
+try "crash pass"
+[ "$status" -ne 0 ] && [ "$starts" -eq 1 ] && [ "$retries" -eq 0 ] ||
+  fail "a crashing program was started again or passed: status $status, $starts starts"
+
+echo "run_under_wine: only Wine's own failed start is tried again, once, said and counted"
