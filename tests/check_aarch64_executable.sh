@@ -13,9 +13,13 @@ fail() {
 file -b "$exe" | grep -q '^ELF 64-bit LSB .*ARM aarch64' ||
   fail "$exe is not an AArch64 program: $(file -b "$exe")"
 disassembly=$("$objdump" -d --no-show-raw-insn -C "$exe")
-neon_compares() {  # neon_compares FUNCTION MNEMONIC: how many MNEMONICs on .4s lanes FUNCTION has
-  awk -v head="<$1(" -v op="$2" '
-    /^[0-9a-f]+ </ { inside = index($0, head) > 0 }
+# neon_compares FUNCTION MNEMONIC: how many MNEMONICs on .4s lanes FUNCTION has, together with
+# the NEON instance of the template it is written in (replace_left_neon calls
+# replace_left_vec<Neon>, which the replace sort calls too, so the compiler may keep it apart).
+neon_compares() {
+  local template="${1%_neon}_vec<(anonymous namespace)::Neon>("
+  awk -v head="<$1(" -v template="$template" -v op="$2" '
+    /^[0-9a-f]+ </ { inside = index($0, head) > 0 || index($0, template) > 0 }
     inside && $2 == op && $3 ~ /\.4s,/ { count++ }
     END { print count + 0 }' <<<"$disassembly"
 }
