@@ -50,6 +50,13 @@ for ((i = 0; i < 300; i++)); do
   sleep 0.1
 done
 desktop_of_prefix && fail "the prefix's desktop process from an earlier run did not end within 30 s"
+# A desktop that an earlier run without the display started may also be about to start, or be
+# held by the prefix's server: the prefix's server and processes end here, so that the box's run
+# starts a server and a desktop of its own, with the display. No other run uses the prefix now.
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+timeout 30 "$wineserver" -k 2>/dev/null || true
+timeout 30 "$wineserver" -w 2>/dev/null || true
 
 WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
   -c "$(printf '%q ' "$@") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
