@@ -86,5 +86,5 @@ void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t h
 
 void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                     KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Avx512>{left, right}, keys, tags, lo, hi);
+    sort_range(SearchWithMoves<Avx512>{{left, right}, {}}, keys, tags, lo, hi);
 }

@@ -81,5 +81,5 @@ void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 
 void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Neon>{left, right}, keys, tags, lo, hi);
+    sort_range(SearchWithMoves<Neon>{{left, right}, {}}, keys, tags, lo, hi);
 }

@@ -84,5 +84,5 @@ void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 
 void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Sse2>{left, right}, keys, tags, lo, hi);
+    sort_range(SearchWithMoves<Sse2>{{left, right}, {}}, keys, tags, lo, hi);
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Policies of moves for the replace sort: a fixed pair of functions, or two function pointers for
-// tests and instrumentation.
+// The policy of a fixed pair of moves for the replace sort (PointerMoves, in replace_sort_impl.h,
+// takes two function pointers for tests and instrumentation).
 template <MoveFn kLeft, MoveFn kRight>
 struct FixedMoves {
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
@@ -15,17 +15,6 @@ struct FixedMoves {
     }
     static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         kRight(keys, tags, first, last);
-    }
-};
-
-struct PointerMoves {
-    MoveFn left_fn;
-    MoveFn right_fn;
-    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        left_fn(keys, tags, first, last);
-    }
-    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        right_fn(keys, tags, first, last);
     }
 };
 

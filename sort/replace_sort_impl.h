@@ -28,6 +28,19 @@ struct ExchangesBlocks : std::false_type {};
 template <class Moves>
 struct ExchangesBlocks<Moves, std::void_t<decltype(&Moves::exchange_blocks)>> : std::true_type {};
 
+// Moves called through two function pointers, for tests and instrumentation.
+struct PointerMoves {
+    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+    Move left_fn;
+    Move right_fn;
+    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        left_fn(keys, tags, first, last);
+    }
+    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        right_fn(keys, tags, first, last);
+    }
+};
+
 // See collect_misplaced in sort.h.
 template <class Moves>
 void collect_with(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,

@@ -41,6 +41,8 @@
 
 #include <cstdint>
 
+#include "replace_sort_impl.h"
+
 namespace {
 
 template <unsigned kLanes>
@@ -334,25 +336,9 @@ struct VectorMoves {
 
 // VectorMoves' search for misplaced records with other moves, called through pointers.
 template <class V>
-struct SearchWithMoves {
-    static constexpr uint32_t kVisitLanes = VectorMoves<V>::kVisitLanes;
-    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
-    Move left_fn;
-    Move right_fn;
-    static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
-                              uint32_t pivot_key) {
-        return VectorMoves<V>::misplaced(keys, mid, distance, pivot_key);
-    }
-    static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
-                                uint32_t R) {
-        VectorMoves<V>::exchange_blocks(keys, tags, mid, L, R);
-    }
-    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        left_fn(keys, tags, first, last);
-    }
-    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        right_fn(keys, tags, first, last);
-    }
+struct SearchWithMoves : PointerMoves, VectorMoves<V> {
+    using PointerMoves::left;
+    using PointerMoves::right;
 };
 
 // Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
