@@ -40,8 +40,8 @@ trap '[ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null' EXIT
 desktop_of_prefix() {
   local dir
   for dir in /proc/[0-9]*; do
-    tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | grep -q 'explorer\.exe' || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    { tr '\0' '\n' <"$dir/cmdline" | grep -q 'explorer\.exe'; } 2>/dev/null || continue
+    { tr '\0' '\n' <"$dir/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null && return 0
   done
   return 1
 }
@@ -58,7 +58,7 @@ wineserver=/usr/lib/wine/wineserver
 timeout 30 "$wineserver" -k 2>/dev/null || true
 timeout 30 "$wineserver" -w 2>/dev/null || true
 
-WINEDEBUG=-all,+msgbox TERM=xterm script -q -f -e \
+WINEDEBUG=-all,err+all,+msgbox TERM=xterm script -q -f -e \
   -c "$(printf '%q ' "$@") 2>$(printf '%q' "$trace")" "$log" </dev/null >/dev/null &
 script_pid=$!
 
@@ -68,7 +68,11 @@ window=
 for ((i = 0; i < 600; i++)); do
   window=$(xdotool search --onlyvisible --name '^info$' 2>/dev/null | head -n 1) &&
     [ -n "$window" ] && break
-  kill -0 "$script_pid" 2>/dev/null || fail "the program ended without showing a box"
+  kill -0 "$script_pid" 2>/dev/null || {
+    wait "$script_pid"
+    fail "the program ended without showing a box; Wine's trace and errors:
+$(head -n 20 "$trace")"
+  }
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window captioned \"info\" within 60 s"
