@@ -271,26 +271,37 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
 }
 
 // Reverses the order of records a..b (a <= b + 1) of both arrays: a vector from each end at a time,
-// its lanes reversed, then record by record in the middle.
+// its lanes reversed; a middle of W to 2W - 1 records as one vector from each end, overlapping
+// (each position they share gets the same record from both); fewer than W record by record.
 template <class V>
 void reverse_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
     constexpr uint32_t W = V::kLanes;
-    while (b + 1 >= a + 2 * W) {
-        const uint32_t top = b + 1 - W;
-        const typename V::Vec low_keys = V::loadu(keys + a);
+    auto reverse_ends = [&](uint32_t low, uint32_t top) {
+        const typename V::Vec low_keys = V::loadu(keys + low);
         const typename V::Vec high_keys = V::loadu(keys + top);
-        const typename V::Vec low_tags = V::loadu(tags + a);
+        const typename V::Vec low_tags = V::loadu(tags + low);
         const typename V::Vec high_tags = V::loadu(tags + top);
-        V::storeu(keys + a, V::reverse(high_keys));
+        V::storeu(keys + low, V::reverse(high_keys));
         V::storeu(keys + top, V::reverse(low_keys));
-        V::storeu(tags + a, V::reverse(high_tags));
+        V::storeu(tags + low, V::reverse(high_tags));
         V::storeu(tags + top, V::reverse(low_tags));
+    };
+    while (b + 1 >= a + 2 * W) {
+        reverse_ends(a, b + 1 - W);
         a += W;
         b -= W;
     }
+    if (b + 1 >= a + W) {
+        reverse_ends(a, b + 1 - W);
+        return;
+    }
     for (; a < b; ++a, --b) {
-        swap_cell(keys[a], keys[b]);
-        swap_cell(tags[a], tags[b]);
+        const uint32_t key = keys[a];
+        const uint32_t tag = tags[a];
+        keys[a] = keys[b];
+        tags[a] = tags[b];
+        keys[b] = key;
+        tags[b] = tag;
     }
 }
 
