@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "replace_sort_impl.h"
 
@@ -296,12 +297,8 @@ void reverse_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
         return;
     }
     for (; a < b; ++a, --b) {
-        const uint32_t key = keys[a];
-        const uint32_t tag = tags[a];
-        keys[a] = keys[b];
-        tags[a] = tags[b];
-        keys[b] = key;
-        tags[b] = tag;
+        std::swap(keys[a], keys[b]);
+        std::swap(tags[a], tags[b]);
     }
 }
 
