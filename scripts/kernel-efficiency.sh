@@ -75,7 +75,7 @@ for form in sse2 avx2 avx512; do
         scale = unit == "ns" ? 1e-6 : unit == "us" ? 1e-3 : unit == "s" ? 1e3 : 1
         sort = name; sub(/_sort_.*/, "", sort)
         floor = sort == "insert" ? "memmove; C library: " features : label
-        printf "%-7s %-8s %10.1f %10.1f %11.2f  %s\n", form, sort, t * scale, f, e, floor
+        printf "%-7s %-8s %10.1f %10.1f %11.3f  %s\n", form, sort, t * scale, f, e, floor
       }
       median = 0; label = ""
     }' "$out/$form.json"
