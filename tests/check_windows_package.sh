@@ -2,10 +2,11 @@
 # Usage: check_windows_package.sh BUILD_DIR win32|win64
 # Makes the Windows build's ZIP with cpack in BUILD_DIR and checks it as a user meets it: its name
 # is sortbench-VERSION-win32.zip or -win64.zip (VERSION from the project's CMakeLists.txt), it holds
-# one folder of that name with exactly sortbench.exe, the build's own, and README.txt, which is
-# packaging/README-windows.txt with the version filled in, in UTF-8 with CRLF line ends. Unpacks it
-# into BUILD_DIR/package-check/unpacked, emptied first, and prints the path of the unpacked
-# sortbench.exe, the one line on standard output; everything else goes to standard error.
+# one folder of that name with exactly sortbench.exe, the build's own, README.txt, which is
+# packaging/README-windows.txt with the version filled in, and LICENSE.txt, which is LICENSE, both
+# in UTF-8 with CRLF line ends. Unpacks it into BUILD_DIR/package-check/unpacked, emptied first,
+# and prints the path of the unpacked sortbench.exe, the one line on standard output; everything
+# else goes to standard error.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 target=$2
@@ -37,7 +38,7 @@ made=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$check/cpack.log"
 
 # CMake reads ZIP files itself, so no unzip is needed.
 listing=$(cmake -E tar tf "$made" | grep -v '/$' | LC_ALL=C sort)
-want=$(printf '%s\n' "$name/README.txt" "$name/sortbench.exe")
+want=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/sortbench.exe")
 [ "$listing" = "$want" ] || fail "$made holds"$'\n'"$listing"$'\n'"expected"$'\n'"$want"
 (cd "$check/unpacked" && cmake -E tar xf "$made")
 folder=$check/unpacked/$name
@@ -45,16 +46,25 @@ folder=$check/unpacked/$name
 exe=$folder/sortbench.exe
 cmp "$exe" "$build/bench/sortbench.exe" || fail "the packaged sortbench.exe is not the build's"
 
+# check_crlf_text FILE: CRLF everywhere (no LF without a CR before it, no CR without an LF after
+# it, a CRLF at the end) and UTF-8.
+check_crlf_text() {
+  local bare_lf
+  bare_lf=$(LC_ALL=C grep -c -e $'[^\r]$' -e '^$' "$1" || true)
+  [ "$bare_lf" -eq 0 ] || fail "$1 has $bare_lf lines that do not end in CRLF"
+  [ "$(tr -cd '\r' <"$1" | wc -c)" -eq "$(tr -cd '\n' <"$1" | wc -c)" ] ||
+    fail "$1 has a CR that does not end a line"
+  [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$1 does not end in CRLF"
+  iconv -f UTF-8 -t UTF-8 "$1" >/dev/null || fail "$1 is not UTF-8"
+}
+
 readme=$folder/README.txt
-# CRLF everywhere: no LF without a CR before it, no CR without an LF after it, a CRLF at the end.
-bare_lf=$(LC_ALL=C grep -c -e $'[^\r]$' -e '^$' "$readme" || true)
-[ "$bare_lf" -eq 0 ] || fail "$readme has $bare_lf lines that do not end in CRLF"
-[ "$(tr -cd '\r' <"$readme" | wc -c)" -eq "$(tr -cd '\n' <"$readme" | wc -c)" ] ||
-  fail "$readme has a CR that does not end a line"
-[ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$readme does not end in CRLF"
-iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "$readme is not UTF-8"
+check_crlf_text "$readme"
 diff <(sed "s/@PROJECT_VERSION@/$version/g" "$source_dir/packaging/README-windows.txt") \
   <(tr -d '\r' <"$readme") || fail "$readme is not packaging/README-windows.txt for $version"
+licence=$folder/LICENSE.txt
+check_crlf_text "$licence"
+diff "$source_dir/LICENSE" <(tr -d '\r' <"$licence") || fail "$licence is not LICENSE"
 
-echo "windows package: $made holds $name/sortbench.exe and README.txt (CRLF, UTF-8)"
+echo "windows package: $made holds $name/sortbench.exe, README.txt and LICENSE.txt (CRLF, UTF-8)"
 echo "$exe" >&3
