@@ -40,13 +40,11 @@ while (<$in>) {
         $where = [ @$where, [ $1, $2 ] ];
     } elsif (m{^(?:.*/)?([^/\s]+):(\d+)(?: \(discriminator \d+\))?$}) {
         $where = [ [ $1, $2 ] ];
+    } elsif ($current && /^\s+[0-9a-f]+: (?:DISP32|IMAGE_REL_\w+|R_X86_64_\w+|dir32)\s+(\S+)/) {
+        # A relocation: the symbol the previous instruction refers to.
+        $current->{insns}[-1]{symbol} = $1 if @{ $current->{insns} };
     } elsif ($current && /^\s+([0-9a-f]+):\t(.*)$/) {
         my ($addr, $text) = (hex($1), $2);
-        if ($text =~ /^\s*(?:DISP32|R_X86_64_\w+|IMAGE_REL_\w+|dir32|R_386_\w+)\s+(\S+)/) {
-            # A relocation line: the symbol the previous instruction refers to.
-            $current->{insns}[-1]{symbol} = $1 if @{ $current->{insns} };
-            next;
-        }
         $text =~ s/\s+#.*$//;
         $text =~ s/\s+$//;
         push @{ $current->{insns} }, { addr => $addr, text => $text, where => $where };
@@ -81,12 +79,17 @@ for my $f (grep { $_->{name} =~ /$function_regex/ } @functions) {
         next unless in_loop($insns[ $index_of{$target} ]{where});
         push @branches, [ $index_of{$target}, $i ];
     }
-    my @chosen = grep {
-        my $c = $_;
-        !grep { $_ != $c && $_->[0] <= $c->[0] && $c->[1] <= $_->[1] } @branches
-    } @branches;
-    my %latches;
-    push @{ $latches{ $_->[0] } }, $_->[1] for @chosen;
+    # By head, each with all its backward branches; the heads whose stretch (head to last branch)
+    # lies within another's are left out.
+    my (%latches, %end);
+    for my $b (@branches) {
+        push @{ $latches{ $b->[0] } }, $b->[1];
+        $end{ $b->[0] } = $b->[1] if ($end{ $b->[0] } // -1) < $b->[1];
+    }
+    for my $h (keys %end) {
+        delete $latches{$h}
+            if grep { $_ != $h && $_ <= $h && $end{$h} <= $end{$_} } keys %end;
+    }
     for my $head (sort { $a <=> $b } keys %latches) {
         my %is_latch = map { $_ => 1 } @{ $latches{$head} };
         # Breadth first from the head: the first latch reached ends the shortest path.
@@ -117,7 +120,10 @@ for my $f (grep { $_->{name} =~ /$function_regex/ } @functions) {
         for my $i (@path) {
             my $text = $insns[$i]{text};
             if ($text =~ /^(call\w?)\s/) {
-                $text = "$1 " . ($insns[$i]{symbol} // 'unknown_function');
+                my $call = $1;
+                my $name = $insns[$i]{symbol} // ($text =~ /<(?:void )?(?:\(anonymous namespace\)::)?(\w+)/ ? $1 : 'unknown_function');
+                $name =~ s/\W+/_/g;
+                $text = "$call $name";
             } elsif ($text =~ /^(j\w+)\s+[0-9a-f]+\s+</) {
                 $text = "$1 loop_head";
             }
