@@ -190,17 +190,25 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     return ChainMask<V>{two_blocks(p)} | ChainMask<V>{two_blocks(p + 2 * W)} << (2 * W);
 }
 
-// The group loops of the moves, each a function of its own: there the loop keeps its pointer, its
-// bound and the chain key in registers, however many values the move around it holds (inlined into
-// the move, the 32-bit build kept the pointer on the stack, a store and a load on the loop's own
-// chain of dependences). A call costs a few instructions per group that holds a chain key.
-//
+// The group loops of the moves. With eight general registers (a 32-bit target) each is a
+// function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
+// however many values the move around it holds (inlined into the move, the 32-bit build kept the
+// pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
+// per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
+// all the same and saves the calls: one per move that has groups and one per group that holds a
+// chain key, 0.59 and 0.41 million in a sort of the program's 100000 records.
+#if defined(__i386__)
+#define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
+#else
+#define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
+#endif
+
 // From the group of four aligned blocks at p up to the one at highest_group: the chain positions
 // of the first that holds the chain key, p then at it; or 0, p then past highest_group.
 template <class V>
-[[gnu::noinline]] ChainMask<V> next_chain_group_up(const uint32_t*& p,
-                                                   const uint32_t* highest_group,
-                                                   uint32_t chain_key) {
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_up(const uint32_t*& p,
+                                                      const uint32_t* highest_group,
+                                                      uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
     const uint32_t* group = p;
     for (; group <= highest_group; group += 4 * V::kLanes) {  // hot loop: group loop, right move
@@ -217,9 +225,9 @@ template <class V>
 // above lowest_group_end: the chain positions of the first that holds the chain key, `end` then at
 // its start; or 0, `end` then below lowest_group_end.
 template <class V>
-[[gnu::noinline]] ChainMask<V> next_chain_group_down(const uint32_t*& end,
-                                                     const uint32_t* lowest_group_end,
-                                                     uint32_t chain_key) {
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_down(const uint32_t*& end,
+                                                        const uint32_t* lowest_group_end,
+                                                        uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
     const uint32_t* group_end = end;
     while (group_end >= lowest_group_end) {  // hot loop: group loop, left move
