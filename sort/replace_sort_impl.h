@@ -16,7 +16,8 @@ namespace {
 // vector form's policy also finds the misplaced records of a partition a vector at a time: a
 // constant kVisitLanes and a function misplaced(keys, mid, distance, pivot_key) whose bit 2k is
 // set when the record at mid - (distance + k) has a key above pivot_key and bit 2k + 1 when the
-// one at mid + distance + k has a key below it, for k < kVisitLanes.
+// one at mid + distance + k has a key below it, for k < kVisitLanes (at most 16: the mask is 32
+// bits, one general register on every target).
 // It may also exchange the two gathered blocks across the pivot record itself, with a function
 // exchange_blocks(keys, tags, mid, L, R) that leaves what the straight exchange leaves.
 template <class Moves, class = void>
@@ -150,7 +151,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // the misplaced records in the straight order. A collect only moves records at or nearer
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
-        while (distance + W - 1 <= hi - mid) {
+        static_assert(2 * W <= 32, "a misplaced mask of 32 bits");
+        while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
             for (uint32_t k = 0; k < W && (left_ordered || right_ordered); ++k) {
                 const uint32_t left = keys[mid - distance - k];
                 const uint32_t right = keys[mid + distance + k];
@@ -160,9 +162,9 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 last_right_key = right;
             }
             // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
-            uint64_t misplaced = Moves::misplaced(keys, mid, distance, pivot_key);
-            while (misplaced != 0) {
-                const unsigned bit = static_cast<unsigned>(__builtin_ctzll(misplaced));
+            uint32_t misplaced = Moves::misplaced(keys, mid, distance, pivot_key);
+            while (misplaced != 0) {  // hot loop: misplaced record
+                const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
                 misplaced &= misplaced - 1u;
                 const uint32_t d = distance + (bit >> 1);
                 if ((bit & 1u) != 0) {

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "replace_sort_impl.h"
@@ -119,33 +120,133 @@ struct Lanes {
 // any address that lie inside it, and for a stretch shorter than a vector the stretch's lanes
 // alone. A position that two loads cover is one bit of the stretch's masks, taken once.
 
+// A mask of chain positions of up to four vectors (bit b for position p + b): the narrowest of
+// uint32_t and uint64_t that holds 4W bits.
+template <class V>
+using ChainMask = std::conditional_t<(4 * V::kLanes <= 32), uint32_t, uint64_t>;
+
+// The lowest and the highest set bit of a nonzero mask no wider than a general register.
+template <class Word>
+unsigned lowest_bit(Word mask) {
+    static_assert(sizeof(Word) <= sizeof(uintptr_t), "one register");
+    if constexpr (sizeof(Word) > sizeof(uint32_t)) {
+        return static_cast<unsigned>(__builtin_ctzll(mask));
+    } else {
+        return static_cast<unsigned>(__builtin_ctz(mask));
+    }
+}
+
+template <class Word>
+unsigned highest_bit(Word mask) {
+    static_assert(sizeof(Word) <= sizeof(uintptr_t), "one register");
+    if constexpr (sizeof(Word) > sizeof(uint32_t)) {
+        return 63u - static_cast<unsigned>(__builtin_clzll(mask));
+    } else {
+        return 31u - static_cast<unsigned>(__builtin_clz(mask));
+    }
+}
+
+// Calls take(offset, word) for the words of a chain mask, each no wider than a general register,
+// with the position of the word's bit 0 in the mask: the lowest word first if kUp, else the
+// highest. A 64-bit mask on a 32-bit target is two words, each kept in one register and its bits
+// found by one instruction each (counted whole, a bit of it would be a library call there).
+template <bool kUp, class Mask, class Take>
+[[gnu::always_inline]] inline void for_each_word(Mask mask, const Take& take) {
+    if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
+        take(0u, mask);
+    } else {
+        const auto low = static_cast<uint32_t>(mask);
+        const auto high = static_cast<uint32_t>(mask >> 32);
+        if constexpr (kUp) {
+            take(0u, low);
+            take(32u, high);
+        } else {
+            take(32u, high);
+            take(0u, low);
+        }
+    }
+}
+
 // The chain positions of the four vectors at p + o0, ..., p + o3 (any addresses; they may overlap),
 // as one mask: bit b for position p + b.
 template <class V>
-uint64_t chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0, uint32_t o1,
-                       uint32_t o2, uint32_t o3) {
-    return uint64_t{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
-           uint64_t{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
-           uint64_t{V::eq_mask(V::loadu(p + o2), chain)} << o2 |
-           uint64_t{V::eq_mask(V::loadu(p + o3), chain)} << o3;
+ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0, uint32_t o1,
+                           uint32_t o2, uint32_t o3) {
+    using Mask = ChainMask<V>;
+    return Mask{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
+           Mask{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
+           Mask{V::eq_mask(V::loadu(p + o2), chain)} << o2 |
+           Mask{V::eq_mask(V::loadu(p + o3), chain)} << o3;
 }
 
-// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
+// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b),
+// built from two 32-bit halves of two blocks each (so that a 32-bit target shifts no 64-bit value).
 template <class V>
-uint64_t chain_bits4(const uint32_t* p, typename V::Vec chain) {
+ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     constexpr unsigned W = V::kLanes;
-    return uint64_t{V::eq_mask(V::load(p), chain)} |
-           uint64_t{V::eq_mask(V::load(p + W), chain)} << W |
-           uint64_t{V::eq_mask(V::load(p + 2 * W), chain)} << (2 * W) |
-           uint64_t{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
+    auto two_blocks = [&](const uint32_t* q) -> uint32_t {
+        return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
+    };
+    return ChainMask<V>{two_blocks(p)} | ChainMask<V>{two_blocks(p + 2 * W)} << (2 * W);
+}
+
+// The group loops of the moves. With eight general registers (a 32-bit target) each is a
+// function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
+// however many values the move around it holds (inlined into the move, the 32-bit build kept the
+// pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
+// per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
+// all the same and saves the calls: one per move that has groups and one per group that holds a
+// chain key, 0.59 and 0.41 million in a sort of the program's 100000 records.
+#if defined(__i386__)
+#define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
+#else
+#define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
+#endif
+
+// From the group of four aligned blocks at p up to the one at highest_group: the chain positions
+// of the first that holds the chain key, p then at it; or 0, p then past highest_group.
+template <class V>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_up(const uint32_t*& p,
+                                                      const uint32_t* highest_group,
+                                                      uint32_t chain_key) {
+    const typename V::Vec chain = V::splat(chain_key);
+    const uint32_t* group = p;
+    for (; group <= highest_group; group += 4 * V::kLanes) {  // hot loop: group loop, right move
+        if (V::any_eq4(group, chain)) {
+            p = group;
+            return chain_bits4<V>(group, chain);
+        }
+    }
+    p = group;
+    return 0;
+}
+
+// From the group of four aligned blocks that ends at `end` down to the lowest one that ends at or
+// above lowest_group_end: the chain positions of the first that holds the chain key, `end` then at
+// its start; or 0, `end` then below lowest_group_end.
+template <class V>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_down(const uint32_t*& end,
+                                                        const uint32_t* lowest_group_end,
+                                                        uint32_t chain_key) {
+    const typename V::Vec chain = V::splat(chain_key);
+    const uint32_t* group_end = end;
+    while (group_end >= lowest_group_end) {  // hot loop: group loop, left move
+        group_end -= 4 * V::kLanes;
+        if (V::any_eq4(group_end, chain)) {
+            end = group_end;
+            return chain_bits4<V>(group_end, chain);
+        }
+    }
+    end = group_end;
+    return 0;
 }
 
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
 // for every length, with no branch on it, measured a few per cent slower with AVX2 and AVX-512.)
 template <class V>
-[[gnu::always_inline]] inline uint64_t short_stretch_bits(const uint32_t* keys, uint32_t s,
-                                                          uint32_t len, typename V::Vec chain) {
+[[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
+                                                              uint32_t len, typename V::Vec chain) {
     constexpr uint32_t W = V::kLanes;
     if (len >= W) {
         const uint32_t last_vector = len - W;
@@ -160,9 +261,10 @@ template <class V>
     return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
 }
 
-// Bits below `count` of a mask (count <= 64).
-inline uint64_t bits_below(uint32_t count) {
-    return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1u;
+// Bits below `count` of a mask (count <= its width).
+template <class Mask>
+Mask bits_below(uint32_t count) {
+    return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
 // Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
@@ -171,6 +273,7 @@ inline uint64_t bits_below(uint32_t count) {
 // one, without comparing it.
 template <class V>
 void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using Mask = ChainMask<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
@@ -180,16 +283,18 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     uint32_t* hole_tag = tags + last;
     // Chain positions base + bit of a mask, highest first; writes go to the hole above them only,
     // so the positions not yet taken still hold what the compares saw.
-    auto take_bits = [&](uint32_t base, uint64_t mask) {
-        while (mask != 0) {
-            const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
-            mask &= ~(uint64_t{1} << bit);
-            const uint32_t j = base + bit;
-            *hole_key = keys[j];
-            *hole_tag = tags[j];
-            hole_key = keys + j;
-            hole_tag = tags + j;
-        }
+    auto take_bits = [&](uint32_t base, Mask mask) {
+        for_each_word<false>(mask, [&](uint32_t offset, auto word) {
+            while (word != 0) {
+                const unsigned bit = highest_bit(word);
+                word ^= decltype(word){1} << bit;
+                const uint32_t j = base + offset + bit;
+                *hole_key = keys[j];
+                *hole_tag = tags[j];
+                hole_key = keys + j;
+                hole_tag = tags + j;
+            }
+        });
     };
     const typename V::Vec chain = V::splat(chain_key);
 
@@ -202,17 +307,19 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         // it covers, then the bottom four vectors for what the groups left.
         const uint32_t top = last - W;
         const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
-        take_bits(aligned, uint64_t{V::eq_mask(V::loadu(keys + top), chain)} >> (aligned - top));
-        const uint32_t* p = keys + aligned;
+        take_bits(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top));
+        const uint32_t* end = keys + aligned;
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
-        while (p >= lowest_group_end) {
-            p -= 4 * W;
-            if (V::any_eq4(p, chain)) {
-                take_bits(static_cast<uint32_t>(p - keys), chain_bits4<V>(p, chain));
+        for (;;) {
+            const Mask group = next_chain_group_down<V>(end, lowest_group_end, chain_key);
+            if (group == 0) {
+                break;
             }
+            take_bits(static_cast<uint32_t>(end - keys), group);
         }
-        const uint32_t j = static_cast<uint32_t>(p - keys);
-        take_bits(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below(j - s));
+        const uint32_t j = static_cast<uint32_t>(end - keys);
+        take_bits(s,
+                  chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s));
     }
     *hole_key = keys[first];
     *hole_tag = tags[first];
@@ -224,6 +331,7 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
 // `last`, which holds the chain key, at the end without comparing it.
 template <class V>
 void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using Mask = ChainMask<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
@@ -231,16 +339,17 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     // The hole's cells, as pointers: the scan loops then keep no index arithmetic for them.
     uint32_t* hole_key = keys + first;
     uint32_t* hole_tag = tags + first;
-    auto take_bits = [&](uint32_t base, uint64_t mask) {
-        while (mask != 0) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
-            mask &= mask - 1u;
-            const uint32_t j = base + bit;
-            *hole_key = keys[j];
-            *hole_tag = tags[j];
-            hole_key = keys + j;
-            hole_tag = tags + j;
-        }
+    auto take_bits = [&](uint32_t base, Mask mask) {
+        for_each_word<true>(mask, [&](uint32_t offset, auto word) {
+            while (word != 0) {
+                const uint32_t j = base + offset + lowest_bit(word);
+                word &= word - 1u;
+                *hole_key = keys[j];
+                *hole_tag = tags[j];
+                hole_key = keys + j;
+                hole_tag = tags + j;
+            }
+        });
     };
     const typename V::Vec chain = V::splat(chain_key);
 
@@ -252,18 +361,21 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         // The bottom vector, then aligned groups of four blocks up from the first aligned position
         // above it, then the top four vectors for what the groups left.
         const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        take_bits(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below(aligned - s));
+        take_bits(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s));
         const uint32_t g = last - 4 * W;
         const uint32_t* p = keys + aligned;
         const uint32_t* const highest_group = keys + g;
-        while (p <= highest_group) {
-            if (V::any_eq4(p, chain)) {
-                take_bits(static_cast<uint32_t>(p - keys), chain_bits4<V>(p, chain));
+        for (;;) {
+            const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
+            if (group == 0) {
+                break;
             }
+            take_bits(static_cast<uint32_t>(p - keys), group);
             p += 4 * W;
         }
         const uint32_t j = static_cast<uint32_t>(p - keys);
-        take_bits(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below(j - g));
+        take_bits(g,
+                  chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g));
     }
     *hole_key = keys[last];
     *hole_tag = tags[last];
@@ -303,8 +415,8 @@ void reverse_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
 }
 
 // Bit l of x (l < 16) at bit 2l of the result.
-inline uint64_t spread_bits(unsigned x) {
-    uint64_t v = x & 0xFFFFu;
+inline uint32_t spread_bits(unsigned x) {
+    uint32_t v = x & 0xFFFFu;
     v = (v | v << 8) & 0x00FF00FFu;
     v = (v | v << 4) & 0x0F0F0F0Fu;
     v = (v | v << 2) & 0x33333333u;
@@ -326,7 +438,7 @@ struct VectorMoves {
         reverse_records<V>(keys, tags, start, start + R - 1);
         reverse_records<V>(keys, tags, start + R + 1, mid + R);
     }
-    static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
+    static uint32_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
                               uint32_t pivot_key) {
         const typename V::Vec pivot = V::splat(pivot_key);
         // Lane k of each: the key at distance + k from mid.
@@ -398,7 +510,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     if constexpr (V::kShiftByLoad) {
         // Keys and tags are loaded before either is stored: arrays that lie alike within their
         // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (b > 7 * W) {
+        while (b > 7 * W) {  // hot loop: insertion shift, 8 blocks
             if (!(keys[b - 7 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
@@ -410,7 +522,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
                 b -= W;
             }
         }
-        while (b > 0) {
+        while (b > 0) {  // hot loop: insertion shift, 1 block
             const Vec k = V::loadu(position(keys, b - 1));
             const Vec t = V::loadu(position(tags, b - 1));
             if (!(keys[b - 1] > key)) {
@@ -426,7 +538,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         // the lower of a pair.
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
-        while (b >= 8 * W) {
+        while (b >= 8 * W) {  // hot loop: insertion shift, 8 blocks
             if (!(keys[b - 7 * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
@@ -440,7 +552,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
                 b -= W;
             }
         }
-        while (b >= W) {
+        while (b >= W) {  // hot loop: insertion shift, 1 block
             const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
             const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
             const Vec k = V::shift_prepared(cur_k, lower_k);
