@@ -51,7 +51,7 @@ for form in sse2 avx2 avx512; do
   tunables=""
   [ -n "${hwcaps[$form]}" ] && tunables="glibc.cpu.hwcaps=${hwcaps[$form]}"
   GLIBC_TUNABLES=$tunables "$suite" \
-    --benchmark_filter="^(insert|replace)_sort_$form/$records/" \
+    --benchmark_filter="^(insert|replace)_sort_$form/program_data/$records/" \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/$form.json" --benchmark_out_format=json >/dev/null 2>"$out/$form.err"
