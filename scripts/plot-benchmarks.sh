@@ -77,4 +77,4 @@ rows=$(((panels + columns - 1) / columns))
   echo "unset multiplot"
 } >"$dir/plot.gp"
 gnuplot "$dir/plot.gp"
-echo "wrote $png"
+echo "wrote $png: ${#patterns[@]} panels (${patterns[*]}), ${#sorts[@]} sorts"
