@@ -104,10 +104,9 @@ TEST(PatternShape, KeysAsEachPatternSays) {
     EXPECT_LE(*std::max_element(program.keys.begin(), program.keys.end()), 32767u);
     EXPECT_GT(distinct_keys(program), 8000u);
 
-    EXPECT_GT(*std::max_element(pattern_records(InputPattern::kRandom32, n, 5).keys.begin(),
-                                pattern_records(InputPattern::kRandom32, n, 5).keys.end()),
-              0xF0000000u);
-    EXPECT_EQ(distinct_keys(pattern_records(InputPattern::kRandom32, n, 5)), n);
+    const Records random = pattern_records(InputPattern::kRandom32, n, 5);
+    EXPECT_GT(*std::max_element(random.keys.begin(), random.keys.end()), 0xF0000000u);
+    EXPECT_EQ(distinct_keys(random), n);
     EXPECT_EQ(distinct_keys(pattern_records(InputPattern::kTwoKeys, n, 5)), 2u);
     EXPECT_EQ(distinct_keys(pattern_records(InputPattern::kSixteenKeys, n, 5)), 16u);
     EXPECT_EQ(distinct_keys(pattern_records(InputPattern::kAllEqual, n, 5)), 1u);
