@@ -202,8 +202,10 @@ namespace {
 // The distance, in 32.32 fixed point, between `count` positions spread evenly over `span`
 // positions (count <= span): the i-th lies (i * step) >> 32 positions from the first, so that no
 // position needs a division.
+// A chain of one record (the chain key's own), most moves on data with many keys, needs no step
+// and takes no division.
 uint64_t spread_step(uint32_t span, uint32_t count) {
-    return (uint64_t{span} << 32) / count;
+    return count > 1 ? (uint64_t{span} << 32) / count : 0;
 }
 
 // Moves the tags of `count` positions spread evenly over first..last - 1 (first the lowest) one
@@ -258,43 +260,46 @@ void exchange_by_copies(uint32_t* a, uint32_t mid, uint32_t L, uint32_t R,
     }
 }
 
+// One move's writes: its tags along the chain of `count` records, its two ends' keys.
+void replay_move_writes(uint32_t* keys, uint32_t* tags, const MoveStretch& s, uint32_t count) {
+    const uint32_t span = s.high - s.low + 1;
+    if (s.downward != 0) {
+        // replace_left(first = low, last = high + 1).
+        const uint32_t first = s.low;
+        const uint32_t last = s.high + 1;
+        const uint32_t carried_key = keys[last];
+        const uint32_t carried_tag = tags[last];
+        if (count == span) {
+            std::memmove(tags + first + 1, tags + first, span * sizeof(uint32_t));
+            tags[first] = carried_tag;
+        } else {
+            shift_chain_up(tags, first, last, count, carried_tag);
+        }
+        keys[last] = s.chain_key;
+        keys[first] = carried_key;
+    } else {
+        // replace_right(first = low - 1, last = high).
+        const uint32_t first = s.low - 1;
+        const uint32_t last = s.high;
+        const uint32_t carried_key = keys[first];
+        const uint32_t carried_tag = tags[first];
+        if (count == span) {
+            std::memmove(tags + first, tags + first + 1, span * sizeof(uint32_t));
+            tags[last] = carried_tag;
+        } else {
+            shift_chain_down(tags, first, last, count, carried_tag);
+        }
+        keys[first] = s.chain_key;
+        keys[last] = carried_key;
+    }
+}
+
 }  // namespace
 
 void replay_replace_writes(uint32_t* keys, uint32_t* tags, const ReplaceWork& work,
                            std::vector<uint32_t>& scratch) {
     for (size_t m = 0; m < work.moves.size(); ++m) {
-        const MoveStretch& s = work.moves[m];
-        const uint32_t count = work.chain_records[m];
-        const uint32_t span = s.high - s.low + 1;
-        if (s.downward != 0) {
-            // replace_left(first = low, last = high + 1).
-            const uint32_t first = s.low;
-            const uint32_t last = s.high + 1;
-            const uint32_t carried_key = keys[last];
-            const uint32_t carried_tag = tags[last];
-            if (count == span) {
-                std::memmove(tags + first + 1, tags + first, span * sizeof(uint32_t));
-                tags[first] = carried_tag;
-            } else {
-                shift_chain_up(tags, first, last, count, carried_tag);
-            }
-            keys[last] = s.chain_key;
-            keys[first] = carried_key;
-        } else {
-            // replace_right(first = low - 1, last = high).
-            const uint32_t first = s.low - 1;
-            const uint32_t last = s.high;
-            const uint32_t carried_key = keys[first];
-            const uint32_t carried_tag = tags[first];
-            if (count == span) {
-                std::memmove(tags + first, tags + first + 1, span * sizeof(uint32_t));
-                tags[last] = carried_tag;
-            } else {
-                shift_chain_down(tags, first, last, count, carried_tag);
-            }
-            keys[first] = s.chain_key;
-            keys[last] = carried_key;
-        }
+        replay_move_writes(keys, tags, work.moves[m], work.chain_records[m]);
     }
     for (const BlockExchange& e : work.exchanges) {
         exchange_by_copies(keys, e.mid, e.left_count, e.right_count, scratch);
