@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "replace_sort_impl.h"
-#include "sort_variants.h"
 #if SORTBENCH_FLOOR_X86
 #include "floor_scans.h"
 #endif
@@ -50,20 +49,6 @@ void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const uint32_t* positi
 }
 
 namespace {
-
-std::vector<MoveStretch>* recorded = nullptr;
-MoveFn recorded_left = nullptr;
-MoveFn recorded_right = nullptr;
-
-void recording_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    recorded->push_back({first, last - 1, keys[first], 1});
-    recorded_left(keys, tags, first, last);
-}
-
-void recording_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    recorded->push_back({first + 1, last, keys[last], 0});
-    recorded_right(keys, tags, first, last);
-}
 
 uint64_t scan_scalar(const uint32_t* keys, const MoveStretch* stretches, size_t count) {
     uint64_t stretches_hit = 0;
@@ -118,22 +103,6 @@ const MoveScan& move_scan_for(const char* form) {
         }
     }
     return widest_move_scan();
-}
-
-std::vector<MoveStretch> replace_move_stretches(const TestSet& set) {
-    std::vector<MoveStretch> stretches;
-    TestSet work = set;
-    const uint32_t n = static_cast<uint32_t>(work.keys.size());
-    if (n > 1) {
-        // The fastest form's moves make exactly the straight moves' calls, only sooner.
-        recorded = &stretches;
-        recorded_left = fastest_sort_variant().replace_left;
-        recorded_right = fastest_sort_variant().replace_right;
-        replace_sort_with_moves(work.keys.data(), work.tags.data(), 0, n - 1, recording_left,
-                                recording_right);
-        recorded = nullptr;
-    }
-    return stretches;
 }
 
 namespace {

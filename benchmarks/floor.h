@@ -1,5 +1,6 @@
-// The machine's floor under each sort: the data movement of the insertion sort, and the key scans
-// of the replace sort's displacement moves, done as cheaply as the machine allows and nothing else.
+// The machine's floor under each sort: the data movement of the insertion sort, and the reads and
+// writes of the replace sort's partitions, moves and exchanges, done as cheaply as the machine
+// allows and nothing else.
 // A sort's time against its floor's time shows how much of it goes to anything but that work.
 #pragma once
 
@@ -28,9 +29,6 @@ struct MoveStretch {
     uint32_t chain_key;
     uint32_t downward;
 };
-
-// Every move the replace sort makes on the set, in order.
-std::vector<MoveStretch> replace_move_stretches(const TestSet& set);
 
 // Two blocks of one partition exchanged across its pivot record at mid: the L records before it
 // and the R records after it (both above 0) change sides, each block keeping its order.
