@@ -127,7 +127,7 @@ struct ObservingMoves {
             static_cast<uint32_t>(std::count(keys + first + 1, keys + last + 1, keys[last])));
         replace_right_straight(keys, tags, first, last);
     }
-    static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
+    static uint32_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
                               uint32_t pivot_key) {
         // Each partition's search starts at distance 1 and goes outward one step per call.
         if (distance == 1) {
