@@ -4,16 +4,15 @@
 # is sortbench-VERSION-win32.zip or -win64.zip (VERSION from the project's CMakeLists.txt), it holds
 # one folder of that name with exactly sortbench.exe, the build's own, and README.txt, which is
 # packaging/README-windows.txt with the version filled in, in UTF-8 with CRLF line ends. Unpacks it
-# into BUILD_DIR/package-check/unpacked, emptied first, and prints the path of the unpacked
-# sortbench.exe, the one line on standard output; everything else goes to standard error.
+# into BUILD_DIR/package-check/unpacked, emptied first, for the full run (the test
+# sortbench_real_run_shape, which needs this one as its fixture).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 target=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-exec 3>&1 1>&2
 
 fail() {
-  echo "windows package: FAILED: $*"
+  echo "windows package: FAILED: $*" >&2
   exit 1
 }
 
@@ -56,5 +55,4 @@ iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "$readme is not UTF-8"
 diff <(sed "s/@PROJECT_VERSION@/$version/g" "$source_dir/packaging/README-windows.txt") \
   <(tr -d '\r' <"$readme") || fail "$readme is not packaging/README-windows.txt for $version"
 
-echo "windows package: $made holds $name/sortbench.exe and README.txt (CRLF, UTF-8)"
-echo "$exe" >&3
+echo "windows package: $made holds $name/sortbench.exe and README.txt (CRLF, UTF-8), unpacked in $folder"
