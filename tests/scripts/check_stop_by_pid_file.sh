@@ -13,14 +13,17 @@ fail() {
   exit 1
 }
 
-# Two processes of this check: one the file records, one with another command line.
-sleep 300 &
+# Two processes of this check, their output nowhere (CTest waits for whatever holds the test's
+# output open): one the file records, one with another command line.
+sleep 300 </dev/null >/dev/null 2>&1 &
 recorded=$!
 pids+=("$recorded")
-bash -c 'sleep 300; :' &
+sleep 301 </dev/null >/dev/null 2>&1 &
 other=$!
 pids+=("$other")
-until [ "$(tr '\0' ' ' <"/proc/$recorded/cmdline")" = "sleep 300 " ]; do :; done
+# Each runs its program once the shell that started it has made way for it.
+until [ "$(tr '\0' ' ' <"/proc/$recorded/cmdline")" = "sleep 300 " ] &&
+  [ "$(tr '\0' ' ' <"/proc/$other/cmdline")" = "sleep 301 " ]; do :; done
 
 record_pid_file "$work/pid" "$recorded"
 stop_by_pid_file "$work/pid" 10 || fail "the recorded process did not end"
