@@ -69,7 +69,7 @@ current="asan build and tests"
 bash scripts/preset.sh asan
 part_done "$current"
 
-# Differential fuzzing of the kernels: about 30 seconds for each fuzzer.
+# Differential fuzzing of the kernels: the test preset fuzz, about 30 seconds for each fuzzer.
 current="fuzzing"
 bash scripts/fuzz.sh 30
 part_done "$current"
