@@ -2,9 +2,6 @@
 # build machine only, so GoogleTest is built here with the cross compiler from Debian's sources
 # (package googletest); without them the unit tests are left out (tests/CMakeLists.txt says so).
 
-# Tests are listed when CTest runs them, under the build's emulator, not while building.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
 set(SORTBENCH_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(SORTBENCH_BUILD_TESTS AND EXISTS ${SORTBENCH_GOOGLETEST_SOURCE}/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

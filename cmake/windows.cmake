@@ -35,7 +35,8 @@ if(CMAKE_CROSSCOMPILING)
   # The executables run under Wine, with a prefix of their own in the build directory: the 64-bit
   # ones under wine64, the 32-bit ones under Debian's 32-bit loader (package wine32:i386, which
   # needs a kernel that runs 32-bit programs, natively or on qemu-i386 through binfmt_misc).
-  # Without it they are built only. Every run goes through tests/run_under_wine.sh, which starts a
+  # Without it the tests that run them are left out, or, where the test libraries are required,
+  # configuring stops (tests/CMakeLists.txt). Every run goes through tests/run_under_wine.sh, which starts a
   # process once more only where Wine itself failed to start it; the prefix and its server are a
   # CTest fixture (tests/CMakeLists.txt).
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)

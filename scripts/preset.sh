@@ -30,6 +30,7 @@ ctest --preset "$preset" -j "$jobs" "$@" || status=$?
 echo "== $preset: tests took $((SECONDS - start)) s"
 case $preset in
   windows-*)
-    echo "== $preset: Wine processes started again after Wine failed to start them: $([ -f "$retries" ] && wc -l <"$retries" || echo 0)" ;;
+    echo "== $preset: Wine processes started again after Wine failed to start them: $([ -f "$retries" ] && grep -c '^[^ ]' "$retries" || echo 0)"
+    [ ! -f "$retries" ] || cat "$retries" ;;
 esac
 exit "$status"

@@ -9,9 +9,13 @@
 # sortbench-qemu-i386-PID, for COMMAND's run only: on the way out, passed or failed (Ctrl+C and
 # TERM included), the entry is removed, and binfmt_misc unmounted if this run mounted it.
 # Ends with COMMAND's status; where 32-bit programs cannot be made to run (no root, no
-# binfmt_misc), it says why in a "32-bit runs SKIPPED" line, runs nothing and ends with status 77.
+# binfmt_misc), it writes why to build/i386-programs-cannot-run.txt and standard error, runs
+# nothing and ends with status 77 (the test command fails then, unless told to skip those runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+reason_file=build/i386-programs-cannot-run.txt
+mkdir -p build
+rm -f "$reason_file"
 
 binfmt_dir=/proc/sys/fs/binfmt_misc
 binfmt_entry=    # the entry this run registered
@@ -42,8 +46,9 @@ trap on_exit EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-skip() {
-  echo "i386: 32-bit runs SKIPPED: $*" >&2
+cannot_run() {
+  echo "$*" >"$reason_file"
+  echo "i386: 32-bit programs cannot run: $*" >&2
   exit 77
 }
 
@@ -66,12 +71,12 @@ if [ "$probe_status" -eq 42 ]; then
 else
   why=${probe_error##*: }
   why="this kernel does not run 32-bit programs (a static i386 program gave: ${why:-status $probe_status})"
-  [ "$(id -u)" -eq 0 ] || skip "$why, and only root can register an emulator for them"
+  [ "$(id -u)" -eq 0 ] || cannot_run "$why, and only root can register an emulator for them"
   bash scripts/ensure-packages.sh qemu-user-static
-  qemu_i386=$(command -v qemu-i386-static) || skip "qemu-user-static has no qemu-i386-static"
+  qemu_i386=$(command -v qemu-i386-static) || cannot_run "qemu-user-static has no qemu-i386-static"
   if ! mountpoint -q "$binfmt_dir"; then
     mount_error=$(mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>&1) ||
-      skip "$why, and binfmt_misc cannot be mounted on $binfmt_dir: $mount_error"
+      cannot_run "$why, and binfmt_misc cannot be mounted on $binfmt_dir: $mount_error"
     binfmt_mounted=yes
   fi
   # The ELF header of an i386 program, executable or shared (type 2 or 3), as the emulator
@@ -81,11 +86,11 @@ else
   magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
   register_error=$( (echo ":$entry:M::$magic:$mask:$qemu_i386:F" >"$binfmt_dir/register") 2>&1) ||
-    skip "$why, and $qemu_i386 cannot be registered with binfmt_misc: ${register_error##*: }"
+    cannot_run "$why, and $qemu_i386 cannot be registered with binfmt_misc: ${register_error##*: }"
   binfmt_entry=$entry
   run_probe
   [ "$probe_status" -eq 42 ] ||
-    skip "$why, and with $qemu_i386 registered it gave status $probe_status: ${probe_error:-no message}"
+    cannot_run "$why, and with $qemu_i386 registered it gave status $probe_status: ${probe_error:-no message}"
   echo "i386: 32-bit programs run emulated: $qemu_i386, binfmt_misc entry $entry, registered for this run only"
 fi
 rm -rf "$probe_dir"
@@ -93,4 +98,6 @@ probe_dir=
 
 status=0
 "$@" || status=$?
+# 77 says "could not run" to the caller; COMMAND ending so is a failure of its own.
+[ "$status" -eq 77 ] && status=1
 exit "$status"

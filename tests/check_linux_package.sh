@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Usage: check_linux_package.sh BUILD_DIR WORK_DIR VERSION EXPECTED_TREE
+# Usage: check_linux_package.sh BUILD_DIR WORK_DIR VERSION EXPECTED_TREE SORTBENCH
 # Makes the build's binary package with cpack in WORK_DIR, emptied first, and checks it as a user
 # meets it: its name is sortbench-VERSION-Linux-MACHINE.tar.gz (MACHINE as uname -m gives it), it
 # unpacks into one folder of that name holding exactly the files listed in EXPECTED_TREE, its
-# program is the build's and its licence the project's LICENSE.
+# program is the build's (SORTBENCH) and its licence the project's LICENSE.
 set -euo pipefail
 build=$1
 work=$2
 version=$3
 expected=$4
+build_program=$5
 
 fail() {
   echo "FAILED: $*" >&2
@@ -37,7 +38,7 @@ mkdir "$work/unpacked"
 tar -xzf "$made" -C "$work/unpacked"
 program=$work/unpacked/$name/bin/sortbench
 [ -x "$program" ] || fail "$program is not executable"
-cmp "$program" "$build/bench/sortbench" || fail "the packaged sortbench is not the build's"
+cmp "$program" "$build_program" || fail "the packaged sortbench is not the build's"
 cmp "$(dirname "$0")/../LICENSE" "$work/unpacked/$name/share/doc/sortbench/LICENSE" ||
   fail "the packaged LICENSE is not the project's"
 echo "$made holds the expected files"

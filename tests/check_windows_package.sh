@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Usage: check_windows_package.sh BUILD_DIR win32|win64
+# Usage: check_windows_package.sh BUILD_DIR win32|win64 VERSION SORTBENCH_EXE
 # Makes the Windows build's ZIP with cpack in BUILD_DIR and checks it as a user meets it: its name
-# is sortbench-VERSION-win32.zip or -win64.zip (VERSION from the project's CMakeLists.txt), it holds
-# one folder of that name with exactly sortbench.exe, the build's own, README.txt, which is
-# packaging/README-windows.txt with the version filled in, and LICENSE.txt, which is LICENSE, both
-# in UTF-8 with CRLF line ends. Unpacks it into BUILD_DIR/package-check/unpacked, emptied first,
-# and prints the path of the unpacked sortbench.exe, the one line on standard output; everything
-# else goes to standard error.
+# is sortbench-VERSION-win32.zip or -win64.zip (VERSION the project's, as CMake has it), it holds
+# one folder of that name with exactly sortbench.exe, the build's own (SORTBENCH_EXE), README.txt,
+# which is packaging/README-windows.txt with the version filled in, and LICENSE.txt, which is
+# LICENSE, both in UTF-8 with CRLF line ends. Unpacks it into BUILD_DIR/package-check/unpacked,
+# emptied first, for the full run (the test sortbench_real_run_shape, which needs this one as its
+# fixture).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-target=$2
+target=$2 version=$3 build_exe=$4
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-exec 3>&1 1>&2
 
 fail() {
-  echo "windows package: FAILED: $*"
+  echo "windows package: FAILED: $*" >&2
   exit 1
 }
 
@@ -22,8 +21,6 @@ case $target in
   win32 | win64) ;;
   *) fail "the target must be win32 or win64, not '$target'" ;;
 esac
-version=$(sed -n 's/^project(sortbench VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] || fail "no version in $source_dir/CMakeLists.txt"
 name=sortbench-$version-$target
 
 check=$build/package-check
@@ -44,7 +41,7 @@ want=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/sortbench.exe
 folder=$check/unpacked/$name
 
 exe=$folder/sortbench.exe
-cmp "$exe" "$build/bench/sortbench.exe" || fail "the packaged sortbench.exe is not the build's"
+cmp "$exe" "$build_exe" || fail "the packaged sortbench.exe is not the build's"
 
 # check_crlf_text FILE: CRLF everywhere (no LF without a CR before it, no CR without an LF after
 # it, a CRLF at the end) and UTF-8.
@@ -66,5 +63,4 @@ licence=$folder/LICENSE.txt
 check_crlf_text "$licence"
 diff "$source_dir/LICENSE" <(tr -d '\r' <"$licence") || fail "$licence is not LICENSE"
 
-echo "windows package: $made holds $name/sortbench.exe, README.txt and LICENSE.txt (CRLF, UTF-8)"
-echo "$exe" >&3
+echo "windows package: $made holds $name/sortbench.exe, README.txt and LICENSE.txt (CRLF, UTF-8), unpacked in $folder"

@@ -6,9 +6,11 @@
 #
 # One failure is Wine's, not the program's: the loader can fail to map the shared user data (an
 # address Windows reserves already taken, the preloader's case) and end before the program starts,
-# printing "wine: failed to map the shared user data". Only then is the start tried once more,
-# with a line saying so, and counted in the file that SORTBENCH_WINE_RETRY_LOG names (one line per
-# retried start). An assertion failure or a crash of the program is never retried.
+# printing "wine: failed to map the shared user data". Only then is the start tried once more.
+# The retry is said in the file that SORTBENCH_WINE_RETRY_LOG names (a line per retried start, then
+# the failed start's standard error), not in the program's output, which checks read (the console
+# check records the terminal): scripts/preset.sh prints that file. Without SORTBENCH_WINE_RETRY_LOG
+# it is said on standard error. An assertion failure or a crash of the program is never retried.
 set -uo pipefail
 wine=$1
 shift
@@ -20,9 +22,11 @@ trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
 status=$?
 if [ "$status" -ne 0 ] && grep -q "^$preloader_failure" "$errors"; then
   note="Wine could not start ${1##*/} ($(grep -m 1 "^$preloader_failure" "$errors")); starting it once more"
-  echo "run_under_wine: $note" >&2
-  [ -n "${SORTBENCH_WINE_RETRY_LOG:-}" ] && echo "$(date -u +%FT%TZ) $*: $note" >>"$SORTBENCH_WINE_RETRY_LOG"
-  cat "$errors" >&2
+  if [ -n "${SORTBENCH_WINE_RETRY_LOG:-}" ]; then
+    { echo "$(date -u +%FT%TZ) $*: $note"; sed 's/^/  /' "$errors"; } >>"$SORTBENCH_WINE_RETRY_LOG"
+  else
+    { echo "run_under_wine: $note"; cat "$errors"; } >&2
+  fi
   "$wine" "$@" 2>"$errors"
   status=$?
 fi

@@ -15,7 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # On any other build machine the programs run under user-mode QEMU (package qemu-user-static), with
 # the target's shared libraries from the cross compiler's sysroot: CTest runs every test that way.
-# Without it they are built only.
+# Without it the tests that run them are left out, or, where the test libraries are required,
+# configuring stops (tests/CMakeLists.txt).
 if(NOT CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$" AND
    NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(SORTBENCH_QEMU_AARCH64 qemu-aarch64-static NO_CMAKE_FIND_ROOT_PATH)

@@ -2,7 +2,8 @@
 # Usage: check_run_under_wine.sh TESTS_DIR
 # Checks tests/run_under_wine.sh with stand-in Wine loaders: a start that Wine itself failed
 # (its message "wine: failed to map the shared user data", status 1) is tried once more, said and
-# counted, and the second start's status is the result; a program that fails or crashes, with or
+# counted in the retry log only (never in the program's output or standard error, which checks
+# read), and the second start's status is the result; a program that fails or crashes, with or
 # without output, is never started again; standard output passes through unchanged.
 set -uo pipefail
 runner=$1/run_under_wine.sh
@@ -39,7 +40,7 @@ try() {
   status=$?
   err=$(cat "$work/err")
   starts=$(wc -l <"$work/starts")
-  retries=$([ -f "$work/retries" ] && wc -l <"$work/retries" || echo 0)
+  retries=$([ -f "$work/retries" ] && grep -c 'starting it once more' "$work/retries" || echo 0)
 }
 
 try "pass"
@@ -49,7 +50,10 @@ try "pass"
 try "preloader pass"
 [ "$status" -eq 0 ] && [ "$starts" -eq 2 ] && [ "$retries" -eq 1 ] ||
   fail "Wine's failed start: status $status, $starts starts, $retries counted"
-grep -q 'starting it once more' <<<"$err" || fail "Wine's failed start was not said: $err"
+grep -q 'failed to map the shared user data' "$work/retries" ||
+  fail "the failed start's error is not in the retry log: $(cat "$work/retries")"
+[ -z "$err" ] && [[ "$out" != *"once more"* ]] ||
+  fail "the retry was said where the program's output is read: standard error: $err"
 
 try "preloader preloader pass"
 [ "$status" -ne 0 ] && [ "$starts" -eq 2 ] || fail "Wine failing twice: status $status, $starts starts"
