@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "sort.h"
 #include "sort_variants.h"
@@ -11,13 +12,43 @@ void copy_set(const TestSet& set, TestSet& work) {
     std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
 }
 
-const TestSet& test_set(uint32_t n) {
-    static std::map<uint32_t, TestSet> sets;
-    auto found = sets.find(n);
+uint64_t suite_seed() {
+    static const uint64_t seed = pattern_seed_from_environment();
+    return seed;
+}
+
+const TestSet& test_set(InputPattern pattern, uint32_t n) {
+    static std::map<std::pair<InputPattern, uint32_t>, TestSet> sets;
+    auto found = sets.find({pattern, n});
     if (found == sets.end()) {
         TestSet set{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-        fill_test_data(set.keys.data(), set.tags.data(), n);
-        found = sets.emplace(n, std::move(set)).first;
+        fill_pattern(pattern, suite_seed(), set.keys.data(), set.tags.data(), n);
+        found = sets.emplace(std::make_pair(pattern, n), std::move(set)).first;
+    }
+    return found->second;
+}
+
+const TestSet& test_set(uint32_t n) {
+    return test_set(InputPattern::kProgramData, n);
+}
+
+const TestSet& sorted_set(InputPattern pattern, uint32_t n) {
+    static std::map<std::pair<InputPattern, uint32_t>, TestSet> sets;
+    auto found = sets.find({pattern, n});
+    if (found == sets.end()) {
+        const TestSet& set = test_set(pattern, n);
+        std::vector<std::pair<uint32_t, uint32_t>> records(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            records[i] = {set.keys[i], set.tags[i]};
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+        for (uint32_t i = 0; i < n; ++i) {
+            sorted.keys[i] = records[i].first;
+            sorted.tags[i] = records[i].second;
+        }
+        found = sets.emplace(std::make_pair(pattern, n), std::move(sorted)).first;
     }
     return found->second;
 }

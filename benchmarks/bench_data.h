@@ -1,9 +1,11 @@
-// Inputs shared by the benchmark programs: the benchmark's own generated test data, and key
-// comparison counts of the straight forms.
+// Inputs shared by the benchmark programs: the seeded input patterns (input_patterns.h) as test
+// sets, and key comparison counts of the straight forms.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "input_patterns.h"
 
 struct TestSet {
     std::vector<uint32_t> keys;
@@ -13,13 +15,24 @@ struct TestSet {
 // Makes `work` (of the same size) a fresh copy of `set`.
 void copy_set(const TestSet& set, TestSet& work);
 
-// The generated test data of n records (fill_test_data), made once per n and process, so that every
-// sort timed at n sorts the same records.
+// The seed of every set of this process: SORTBENCH_SEED, or the default seed where it is not set
+// (pattern_seed_from_environment), read once.
+uint64_t suite_seed();
+
+// The pattern's n records made from suite_seed(), once per pattern, n and process, so that every
+// sort timed on them sorts the same records, in this process and in any other with the same seed.
+const TestSet& test_set(InputPattern pattern, uint32_t n);
+
+// The program's kind of data (InputPattern::kProgramData) of n records.
 const TestSet& test_set(uint32_t n);
+
+// The set stably sorted by key with std::stable_sort: the result every sort must leave. Made once
+// per pattern, n and process.
+const TestSet& sorted_set(InputPattern pattern, uint32_t n);
 
 // Key comparisons the displacement moves make while the replace sort sorts the set: the scans of
 // the stretches for the chain key, the replace sort's dominant cost (about n * n / 8 on the
-// generated data).
+// program's data).
 uint64_t replace_move_compares(const TestSet& set);
 
 // Key comparisons the insertion sort makes on the set: one per shift plus one for each record

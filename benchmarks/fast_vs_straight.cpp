@@ -3,7 +3,9 @@
 // alike, and prints the median of the pairwise ratios.
 //
 // Usage: fast_vs_straight insert|replace [records = 100000] [pairs = 9] [form = fastest]
-// where form is one of the built vector forms (sse2, avx2, avx512) or "fastest".
+//                         [pattern = program_data]
+// where form is one of the built vector forms (sse2, avx2, avx512) or "fastest", and pattern one of
+// the input patterns' names (input_patterns.h), made from SORTBENCH_SEED or the default seed.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -47,7 +49,8 @@ void print_cpu_flags() {
 
 int main(int argc, char** argv) {
     if (argc < 2 || (std::strcmp(argv[1], "insert") != 0 && std::strcmp(argv[1], "replace") != 0)) {
-        std::fprintf(stderr, "usage: %s insert|replace [records] [pairs] [form]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s insert|replace [records] [pairs] [form] [pattern]\n",
+                     argv[0]);
         return 2;
     }
     const bool insert = std::strcmp(argv[1], "insert") == 0;
@@ -55,6 +58,17 @@ int main(int argc, char** argv) {
         argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 100000;
     const int pairs = argc > 3 ? std::atoi(argv[3]) : 9;
     const std::string form = argc > 4 ? argv[4] : "fastest";
+    const std::string pattern_text = argc > 5 ? argv[5] : "program_data";
+    const InputPattern* pattern = nullptr;
+    for (const InputPattern& p : all_input_patterns()) {
+        if (pattern_text == pattern_name(p)) {
+            pattern = &p;
+        }
+    }
+    if (pattern == nullptr) {
+        std::fprintf(stderr, "no input pattern is named %s\n", pattern_text.c_str());
+        return 2;
+    }
     if (n < 2 || pairs < 1) {
         std::fprintf(stderr, "need at least 2 records and 1 pair\n");
         return 2;
@@ -72,7 +86,7 @@ int main(int argc, char** argv) {
     }
     const SortVariant& straight = built_sort_variants().front();
 
-    const TestSet& set = test_set(n);
+    const TestSet& set = test_set(*pattern, n);
     TestSet work = set;
     auto time_one = [&](const SortVariant& v) {
         copy_set(set, work);
@@ -101,8 +115,9 @@ int main(int argc, char** argv) {
 
     const uint64_t compares = insert ? insert_compares(set) : replace_move_compares(set);
     print_cpu_flags();
-    std::printf("%s_sort, %u records, %d interleaved pairs, form %s\n",
-                insert ? "insert" : "replace", n, pairs, fast->name);
+    std::printf("%s_sort, %s, %u records (seed %llu), %d interleaved pairs, form %s\n",
+                insert ? "insert" : "replace", pattern_name(*pattern), n,
+                static_cast<unsigned long long>(suite_seed()), pairs, fast->name);
     std::printf("median straight %.2f ms, median %s %.2f ms\n", median(straight_ms), fast->name,
                 median(fast_ms));
     std::printf("straight form: %llu %skey comparisons, %.3f per ns (median run)\n",

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sort_variants.h"
+#include "replace_sort_impl.h"
 #if SORTBENCH_FLOOR_X86
 #include "floor_scans.h"
 #endif
@@ -49,20 +49,6 @@ void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const uint32_t* positi
 }
 
 namespace {
-
-std::vector<MoveStretch>* recorded = nullptr;
-MoveFn recorded_left = nullptr;
-MoveFn recorded_right = nullptr;
-
-void recording_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    recorded->push_back({first, last - 1, keys[first], 1});
-    recorded_left(keys, tags, first, last);
-}
-
-void recording_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    recorded->push_back({first + 1, last, keys[last], 0});
-    recorded_right(keys, tags, first, last);
-}
 
 uint64_t scan_scalar(const uint32_t* keys, const MoveStretch* stretches, size_t count) {
     uint64_t stretches_hit = 0;
@@ -119,18 +105,173 @@ const MoveScan& move_scan_for(const char* form) {
     return widest_move_scan();
 }
 
-std::vector<MoveStretch> replace_move_stretches(const TestSet& set) {
-    std::vector<MoveStretch> stretches;
-    TestSet work = set;
-    const uint32_t n = static_cast<uint32_t>(work.keys.size());
-    if (n > 1) {
-        // The fastest form's moves make exactly the straight moves' calls, only sooner.
-        recorded = &stretches;
-        recorded_left = fastest_sort_variant().replace_left;
-        recorded_right = fastest_sort_variant().replace_right;
-        replace_sort_with_moves(work.keys.data(), work.tags.data(), 0, n - 1, recording_left,
-                                recording_right);
-        recorded = nullptr;
+namespace {
+
+// The replace sort's policy of moves (replace_sort_impl.h) that records what the sort does and
+// does it as the straight form: the straight moves, the partitions' visits one position on each
+// side at a time (as a vector form's search with one lane, which makes the straight calls) and the
+// straight block exchange.
+struct ObservingMoves {
+    static inline ReplaceWork* work = nullptr;
+    static constexpr uint32_t kVisitLanes = 1;
+
+    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        work->moves.push_back({first, last - 1, keys[first], 1});
+        work->chain_records.push_back(
+            static_cast<uint32_t>(std::count(keys + first, keys + last, keys[first])));
+        replace_left_straight(keys, tags, first, last);
     }
-    return stretches;
+    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        work->moves.push_back({first + 1, last, keys[last], 0});
+        work->chain_records.push_back(
+            static_cast<uint32_t>(std::count(keys + first + 1, keys + last + 1, keys[last])));
+        replace_right_straight(keys, tags, first, last);
+    }
+    static uint64_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
+                              uint32_t pivot_key) {
+        // Each partition's search starts at distance 1 and goes outward one step per call.
+        if (distance == 1) {
+            work->visits.push_back({mid - 1, mid + 1, pivot_key, 0});
+        } else {
+            work->visits.back().low = mid - distance;
+            work->visits.back().high = mid + distance;
+        }
+        return (keys[mid - distance] > pivot_key ? 1u : 0u) |
+               (keys[mid + distance] < pivot_key ? 2u : 0u);
+    }
+    static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                                uint32_t R) {
+        work->exchanges.push_back({mid, L, R});
+        if (L == R) {
+            for (uint32_t i = 0; i < L; ++i) {
+                swap_records(keys, tags, mid - L + i, mid + 1 + i);
+            }
+        } else {
+            exchange_blocks_by_cycles(keys, tags, mid, L, R);
+        }
+    }
+};
+
+}  // namespace
+
+ReplaceWork record_replace_work(const TestSet& set, TestSet& sorted) {
+    ReplaceWork work;
+    sorted = set;
+    const uint32_t n = static_cast<uint32_t>(sorted.keys.size());
+    if (n > 1) {
+        ObservingMoves::work = &work;
+        sort_range(ObservingMoves{}, sorted.keys.data(), sorted.tags.data(), 0, n - 1);
+        ObservingMoves::work = nullptr;
+    }
+    return work;
+}
+
+namespace {
+
+// The distance, in 32.32 fixed point, between `count` positions spread evenly over `span`
+// positions (count <= span): the i-th lies (i * step) >> 32 positions from the first, so that no
+// position needs a division.
+// A chain of one record (the chain key's own), most moves on data with many keys, needs no step
+// and takes no division.
+uint64_t spread_step(uint32_t span, uint32_t count) {
+    return count > 1 ? (uint64_t{span} << 32) / count : 0;
+}
+
+// Moves the tags of `count` positions spread evenly over first..last - 1 (first the lowest) one
+// place up along them, the highest one's to `last`, and `carried` to first.
+void shift_chain_up(uint32_t* tags, uint32_t first, uint32_t last, uint32_t count,
+                    uint32_t carried) {
+    const uint64_t step = spread_step(last - first, count);
+    uint64_t offset = step;
+    uint32_t held = tags[first];
+    for (uint32_t i = 1; i < count; ++i, offset += step) {
+        const uint32_t pos = first + static_cast<uint32_t>(offset >> 32);
+        const uint32_t next = tags[pos];
+        tags[pos] = held;
+        held = next;
+    }
+    tags[last] = held;
+    tags[first] = carried;
+}
+
+// The mirror: positions spread over first + 1..last (last the highest), each tag one place down
+// along them, the lowest one's to `first`, and `carried` to last.
+void shift_chain_down(uint32_t* tags, uint32_t first, uint32_t last, uint32_t count,
+                      uint32_t carried) {
+    const uint64_t step = spread_step(last - first, count);
+    uint64_t offset = step;
+    uint32_t held = tags[last];
+    for (uint32_t i = 1; i < count; ++i, offset += step) {
+        const uint32_t pos = last - static_cast<uint32_t>(offset >> 32);
+        const uint32_t next = tags[pos];
+        tags[pos] = held;
+        held = next;
+    }
+    tags[first] = held;
+    tags[last] = carried;
+}
+
+// [A: L records][pivot][B: R records] from mid - L on becomes [B][pivot][A], in one array.
+void exchange_by_copies(uint32_t* a, uint32_t mid, uint32_t L, uint32_t R,
+                        std::vector<uint32_t>& scratch) {
+    const uint32_t start = mid - L;
+    const uint32_t pivot = a[mid];
+    if (L <= R) {
+        std::memcpy(scratch.data(), a + start, L * sizeof(uint32_t));
+        std::memmove(a + start, a + mid + 1, R * sizeof(uint32_t));
+        a[start + R] = pivot;
+        std::memcpy(a + start + R + 1, scratch.data(), L * sizeof(uint32_t));
+    } else {
+        std::memcpy(scratch.data(), a + mid + 1, R * sizeof(uint32_t));
+        std::memmove(a + start + R + 1, a + start, L * sizeof(uint32_t));
+        a[start + R] = pivot;
+        std::memcpy(a + start, scratch.data(), R * sizeof(uint32_t));
+    }
+}
+
+// One move's writes: its tags along the chain of `count` records, its two ends' keys.
+void replay_move_writes(uint32_t* keys, uint32_t* tags, const MoveStretch& s, uint32_t count) {
+    const uint32_t span = s.high - s.low + 1;
+    if (s.downward != 0) {
+        // replace_left(first = low, last = high + 1).
+        const uint32_t first = s.low;
+        const uint32_t last = s.high + 1;
+        const uint32_t carried_key = keys[last];
+        const uint32_t carried_tag = tags[last];
+        if (count == span) {
+            std::memmove(tags + first + 1, tags + first, span * sizeof(uint32_t));
+            tags[first] = carried_tag;
+        } else {
+            shift_chain_up(tags, first, last, count, carried_tag);
+        }
+        keys[last] = s.chain_key;
+        keys[first] = carried_key;
+    } else {
+        // replace_right(first = low - 1, last = high).
+        const uint32_t first = s.low - 1;
+        const uint32_t last = s.high;
+        const uint32_t carried_key = keys[first];
+        const uint32_t carried_tag = tags[first];
+        if (count == span) {
+            std::memmove(tags + first, tags + first + 1, span * sizeof(uint32_t));
+            tags[last] = carried_tag;
+        } else {
+            shift_chain_down(tags, first, last, count, carried_tag);
+        }
+        keys[first] = s.chain_key;
+        keys[last] = carried_key;
+    }
+}
+
+}  // namespace
+
+void replay_replace_writes(uint32_t* keys, uint32_t* tags, const ReplaceWork& work,
+                           std::vector<uint32_t>& scratch) {
+    for (size_t m = 0; m < work.moves.size(); ++m) {
+        replay_move_writes(keys, tags, work.moves[m], work.chain_records[m]);
+    }
+    for (const BlockExchange& e : work.exchanges) {
+        exchange_by_copies(keys, e.mid, e.left_count, e.right_count, scratch);
+        exchange_by_copies(tags, e.mid, e.left_count, e.right_count, scratch);
+    }
 }

@@ -1,5 +1,6 @@
-// The machine's floor under each sort: the data movement of the insertion sort, and the key scans
-// of the replace sort's displacement moves, done as cheaply as the machine allows and nothing else.
+// The machine's floor under each sort: the data movement of the insertion sort, and the reads and
+// writes of the replace sort's partitions, moves and exchanges, done as cheaply as the machine
+// allows and nothing else.
 // A sort's time against its floor's time shows how much of it goes to anything but that work.
 #pragma once
 
@@ -29,8 +30,43 @@ struct MoveStretch {
     uint32_t downward;
 };
 
-// Every move the replace sort makes on the set, in order.
-std::vector<MoveStretch> replace_move_stretches(const TestSet& set);
+// Two blocks of one partition exchanged across its pivot record at mid: the L records before it
+// and the R records after it (both above 0) change sides, each block keeping its order.
+struct BlockExchange {
+    uint32_t mid;
+    uint32_t left_count;
+    uint32_t right_count;
+};
+
+// What the replace sort does to a set, recorded once from its straight form (every form makes the
+// same partitions, moves and exchanges): every move's stretch, and how many of its positions hold
+// the chain key (the chain key's own included); every partition's range with its pivot key, as
+// a stretch read upward (the positions mid - r .. mid + r, r the last distance it visits on both
+// sides: its range but for the lowest position of a range of an even count of positions, and but
+// for the partitions of two records, which visit one key); every block exchange.
+struct ReplaceWork {
+    std::vector<MoveStretch> moves;
+    std::vector<uint32_t> chain_records;
+    std::vector<MoveStretch> visits;
+    std::vector<BlockExchange> exchanges;
+};
+
+// Records the work on a copy of the set; `sorted` receives the sorted result the recorded sort
+// left, for the caller to check against the sort's own.
+ReplaceWork record_replace_work(const TestSet& set, TestSet& sorted);
+
+// The replace sort's writes alone, on a fresh copy of the set: for each recorded move, the tags
+// of its chain records each one place along the chain and the carried record's tag at the far end,
+// and the keys at the move's two ends (the chain positions keep the chain key); for each exchange,
+// both blocks and the pivot record moved to their places. A chain that fills its whole stretch
+// moves as one memmove; another chain's positions are spread evenly over its stretch (their count
+// is the move's, their places are not recorded: at a hundred thousand records the chains of two
+// distinct keys hold over a billion positions). An exchange copies its smaller block out to
+// `scratch` (at least as many words as the set has records), moves the larger one with memmove and
+// copies the smaller one back. The result is not the sorted set: the floor counts the writes, not
+// their values.
+void replay_replace_writes(uint32_t* keys, uint32_t* tags, const ReplaceWork& work,
+                           std::vector<uint32_t>& scratch);
 
 // Compares every key of each stretch with its chain key, a vector of keys at a time, reading the
 // keys and writing nothing; returns the number of stretches in which some key matched (so the

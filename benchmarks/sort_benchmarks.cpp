@@ -1,16 +1,20 @@
 // Micro-benchmarks of the two sorts, fast and straight forms and each built vector form the CPU
-// runs, against std::stable_sort and std::sort of (key, tag) records, on the generated test data.
+// runs, against std::stable_sort and std::sort of (key, tag) records, on each input pattern
+// (input_patterns.h) made from one seed: SORTBENCH_SEED, or a fixed default, given in the JSON's
+// context as pattern_seed. Names are sort/pattern/records.
 //
 // Counters: records_per_second (records sorted per second of one sort) and, for the replace sort,
 // move_compares_per_second (the key comparisons of its displacement moves, counted once on the
 // straight form, per second).
 //
-// The floors (floor.h): insert_floor times the insertion sort's shifts of both arrays alone, as
-// memmoves, and replace_floor the read-only vector scan of the stretches the replace sort's moves
-// compare. Each insertion and replace sort benchmark also times its floor in every iteration,
-// right before the sort (outside the sort's timing), and reports floor_ms (the floor's median time)
-// and efficiency: the median over its iterations of floor time / sort time, both in thread CPU
-// time; 1 when the sort takes no longer than the floor's work alone.
+// The floors (floor.h), timed on the same set: insert_floor times the insertion sort's shifts of
+// both arrays alone, as memmoves; replace_floor the replace sort's reads and writes alone: the
+// read-only vector scan of its partitions' ranges and of its moves' stretches, the chain records'
+// writes and the block exchanges. Each insertion and replace sort benchmark also times its floor in
+// every iteration, right before the sort (outside the sort's timing), and reports floor_ms (the
+// floor's median time) and efficiency: the median over its iterations of floor time / sort time,
+// both in thread CPU time; 1 when the sort takes no longer than the floor's work alone. Each
+// benchmark checks its last result against std::stable_sort's, after its timed iterations.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +35,7 @@
 
 #include "bench_data.h"
 #include "floor.h"
+#include "input_patterns.h"
 #include "sort.h"
 #include "sort_variants.h"
 
@@ -53,43 +59,46 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// What the floors of the test set of n records replay, recorded once per n (untimed), and checked:
-// replaying the shifts must give the insertion sort's result, and the stretches must hold as many
-// keys as the straight moves compare.
+// What the floors of a set replay, recorded once per pattern and n (untimed), and checked: the
+// recorded replace sort must leave the sort's result, its moves must be the straight form's (as
+// many keys compared), and replaying the shifts must give the insertion sort's result.
 struct FloorWork {
     std::vector<uint32_t> insert_positions;
-    std::vector<MoveStretch> move_stretches;
+    ReplaceWork replace;
     uint64_t move_compares;
 };
 
-const FloorWork& floor_work(uint32_t n) {
-    static std::map<uint32_t, FloorWork> made;
-    auto found = made.find(n);
+const FloorWork& floor_work(InputPattern pattern, uint32_t n) {
+    static std::map<std::pair<InputPattern, uint32_t>, FloorWork> made;
+    auto found = made.find({pattern, n});
     if (found != made.end()) {
         return found->second;
     }
-    const TestSet& set = test_set(n);
-    FloorWork work{insert_positions(set), replace_move_stretches(set), replace_move_compares(set)};
+    const TestSet& set = test_set(pattern, n);
+    TestSet recorded_result;
+    FloorWork work{insert_positions(set), record_replace_work(set, recorded_result),
+                   replace_move_compares(set)};
 
-    TestSet sorted = set;
     TestSet replayed = set;
-    insert_sort(sorted.keys.data(), sorted.tags.data(), n);
     replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_positions.data(),
                          n);
     uint64_t stretch_keys = 0;
-    for (const MoveStretch& s : work.move_stretches) {
+    for (const MoveStretch& s : work.replace.moves) {
         stretch_keys += s.high - s.low + 1u;
     }
+    const TestSet& sorted = sorted_set(pattern, n);
     if (sorted.keys != replayed.keys || sorted.tags != replayed.tags ||
+        sorted.keys != recorded_result.keys || sorted.tags != recorded_result.tags ||
         stretch_keys != work.move_compares) {
-        std::fprintf(stderr, "the floor's recorded work at %u records does not match the sorts'\n",
-                     n);
+        std::fprintf(stderr,
+                     "the floor's recorded work of %s at %u records does not match the sorts'\n",
+                     pattern_name(pattern), n);
         std::exit(1);
     }
-    return made.emplace(n, std::move(work)).first->second;
+    return made.emplace(std::make_pair(pattern, n), std::move(work)).first->second;
 }
 
-enum class Floor { kNone, kInsertShifts, kMoveScans };
+enum class Floor { kNone, kInsertShifts, kReplaceWork };
 
 // The floor and the sort are compared on the thread's CPU time: on a shared machine the wall clock
 // also counts the time the thread waits for a core, which falls on one side of a pair or the
@@ -100,15 +109,20 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-// The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the move
-// scan of the scans' floor.
-void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, TestSet& work) {
+// The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the
+// vector scan of the replace sort's floor, `scratch` its exchanges' buffer of the set's size.
+void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, TestSet& work,
+               std::vector<uint32_t>& scratch) {
     if (floor == Floor::kInsertShifts) {
         replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
                              static_cast<uint32_t>(work.keys.size()));
     } else {
-        benchmark::DoNotOptimize(scan.scan(work.keys.data(), recorded.move_stretches.data(),
-                                           recorded.move_stretches.size()));
+        const ReplaceWork& replace = recorded.replace;
+        benchmark::DoNotOptimize(
+            scan.scan(work.keys.data(), replace.visits.data(), replace.visits.size()));
+        benchmark::DoNotOptimize(
+            scan.scan(work.keys.data(), replace.moves.data(), replace.moves.size()));
+        replay_replace_writes(work.keys.data(), work.tags.data(), replace, scratch);
     }
     benchmark::DoNotOptimize(work.keys.data());
     benchmark::DoNotOptimize(work.tags.data());
@@ -117,28 +131,45 @@ void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, Tes
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
 double time_floor(Floor floor, const MoveScan& scan, const TestSet& set, const FloorWork& recorded,
-                  TestSet& work) {
+                  TestSet& work, std::vector<uint32_t>& scratch) {
     copy_set(set, work);
     const double start = thread_cpu_ms();
-    run_floor(floor, scan, recorded, work);
+    run_floor(floor, scan, recorded, work, scratch);
     return thread_cpu_ms() - start;
 }
 
-// Times `sort` on fresh copies of the test set; the copy is outside the timed region. With a
-// floor, each iteration first times the floor (outside the sort's timing) and the counters give
-// the sort's efficiency against it.
-void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor,
+// Whether some benchmark's result was wrong: the suite then ends with exit status 1.
+bool wrong_result_seen = false;
+
+void report_wrong_result(benchmark::State& state, const char* message) {
+    wrong_result_seen = true;
+    state.SkipWithError(message);
+}
+
+// Checks a sort's result, outside the timed iterations, against std::stable_sort's.
+void check_result(benchmark::State& state, InputPattern pattern, const TestSet& result) {
+    const TestSet& expected = sorted_set(pattern, static_cast<uint32_t>(result.keys.size()));
+    if (result.keys != expected.keys || result.tags != expected.tags) {
+        report_wrong_result(state, "the sorted result differs from std::stable_sort's");
+    }
+}
+
+// Times `sort` on fresh copies of the set; the copy is outside the timed region. With a floor,
+// each iteration first times the floor (outside the sort's timing) and the counters give the
+// sort's efficiency against it.
+void time_kernel(benchmark::State& state, InputPattern pattern, const WholeSort& sort, Floor floor,
                  const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(n);
-    const FloorWork* recorded = floor != Floor::kNone ? &floor_work(n) : nullptr;
+    const TestSet& set = test_set(pattern, n);
+    const FloorWork* recorded = floor != Floor::kNone ? &floor_work(pattern, n) : nullptr;
     TestSet work = set;
+    std::vector<uint32_t> scratch(n);
     std::vector<double> floor_ms;
     std::vector<double> efficiency;
     for (auto _ : state) {
         state.PauseTiming();
         if (recorded != nullptr) {
-            floor_ms.push_back(time_floor(floor, scan, set, *recorded, work));
+            floor_ms.push_back(time_floor(floor, scan, set, *recorded, work, scratch));
         }
         copy_set(set, work);
         state.ResumeTiming();
@@ -152,9 +183,10 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor,
             efficiency.push_back(floor_ms.back() / sort_ms);
         }
     }
+    check_result(state, pattern, work);
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-    if (floor == Floor::kMoveScans) {
+    if (floor == Floor::kReplaceWork) {
         state.counters["move_compares_per_second"] =
             benchmark::Counter(static_cast<double>(recorded->move_compares),
                                benchmark::Counter::kIsIterationInvariantRate);
@@ -163,26 +195,28 @@ void time_kernel(benchmark::State& state, const WholeSort& sort, Floor floor,
         state.counters["floor_ms"] = median(floor_ms);
         state.counters["efficiency"] = median(efficiency);
     }
-    if (floor == Floor::kMoveScans) {
+    if (floor == Floor::kReplaceWork) {
         state.SetLabel(std::string("floor scan ") + scan.instruction_set);
     }
 }
 
 // Times a floor alone, for its own line in the results.
-void time_floor_alone(benchmark::State& state, Floor floor, const MoveScan& scan) {
+void time_floor_alone(benchmark::State& state, InputPattern pattern, Floor floor,
+                      const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(n);
-    const FloorWork& recorded = floor_work(n);
+    const TestSet& set = test_set(pattern, n);
+    const FloorWork& recorded = floor_work(pattern, n);
     TestSet work = set;
+    std::vector<uint32_t> scratch(n);
     for (auto _ : state) {
         state.PauseTiming();
         copy_set(set, work);
         state.ResumeTiming();
-        run_floor(floor, scan, recorded, work);
+        run_floor(floor, scan, recorded, work, scratch);
     }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-    if (floor == Floor::kMoveScans) {
+    if (floor == Floor::kReplaceWork) {
         state.counters["move_compares_per_second"] =
             benchmark::Counter(static_cast<double>(recorded.move_compares),
                                benchmark::Counter::kIsIterationInvariantRate);
@@ -199,14 +233,14 @@ void time_floor_alone(benchmark::State& state, Floor floor, const MoveScan& scan
 void time_moves_alone(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = test_set(n);
-    const FloorWork& recorded = floor_work(n);
+    const FloorWork& recorded = floor_work(InputPattern::kProgramData, n);
     const SortVariant& fastest = fastest_sort_variant();
     TestSet work = set;
     for (auto _ : state) {
         state.PauseTiming();
         copy_set(set, work);
         state.ResumeTiming();
-        for (const MoveStretch& s : recorded.move_stretches) {
+        for (const MoveStretch& s : recorded.replace.moves) {
             if (s.downward != 0) {
                 fastest.replace_left(work.keys.data(), work.tags.data(), s.low, s.high + 1);
             } else {
@@ -228,9 +262,9 @@ struct Record {
 };
 
 template <bool kStable>
-void time_std_sort(benchmark::State& state) {
+void time_std_sort(benchmark::State& state, InputPattern pattern) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(n);
+    const TestSet& set = test_set(pattern, n);
     std::vector<Record> records(n);
     std::vector<Record> work(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -249,53 +283,117 @@ void time_std_sort(benchmark::State& state) {
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
+    TestSet result{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+    for (uint32_t i = 0; i < n; ++i) {
+        result.keys[i] = work[i].key;
+        result.tags[i] = work[i].tag;
+    }
+    if (kStable) {
+        check_result(state, pattern, result);
+    } else {
+        // std::sort is not stable: only the keys' order is the stable sort's.
+        if (result.keys != sorted_set(pattern, n).keys) {
+            report_wrong_result(state, "the sorted keys differ from std::stable_sort's");
+        }
+    }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A sort benchmark; the scans' floor uses `scan`.
-void add(const std::string& name, WholeSort sort, Floor floor,
-         const MoveScan& scan = widest_move_scan()) {
-    const MoveScan* floor_scan = &scan;
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [sort, floor, floor_scan](benchmark::State& state) {
-                                     time_kernel(state, sort, floor, *floor_scan);
-                                 })
-        ->ArgsProduct({kCounts})
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+// The most records a sort is timed on for a pattern: 100000, but 50000 for the replace sort (its
+// floor included) where its forms take several seconds at 100000 (on an AMD EPYC of 2026, 3 to
+// 5 s of CPU time each): 2 distinct keys, whose every move's chain is its whole stretch, and the
+// organ pipe, whose stretches span the range.
+struct RecordsLimit {
+    const char* name_prefix;
+    InputPattern pattern;
+    int64_t records;
+};
+const RecordsLimit kLimits[] = {
+    {"replace_", InputPattern::kTwoKeys, 50000},
+    {"replace_", InputPattern::kOrganPipe, 50000},
+};
+
+int64_t most_records(const std::string& name, InputPattern pattern) {
+    for (const RecordsLimit& limit : kLimits) {
+        if (limit.pattern == pattern && name.rfind(limit.name_prefix, 0) == 0) {
+            return limit.records;
+        }
+    }
+    return kCounts.back();
 }
 
-void register_all() {
-    add("insert_sort", insert_sort, Floor::kInsertShifts);
-    add("insert_sort_straight", insert_sort_straight, Floor::kInsertShifts);
-    add("replace_sort", run_replace_sort, Floor::kMoveScans);
-    add("replace_sort_straight", run_replace_sort_straight, Floor::kMoveScans);
+benchmark::internal::Benchmark* with_counts(benchmark::internal::Benchmark* b,
+                                            const std::string& name, InputPattern pattern) {
+    for (int64_t n : kCounts) {
+        if (n <= most_records(name, pattern)) {
+            b->Arg(n);
+        }
+    }
+    return b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// A sort benchmark on a pattern, named sort/pattern/records; the replace sort's floor scans with
+// `scan`.
+void add(const std::string& name, InputPattern pattern, WholeSort sort, Floor floor,
+         const MoveScan& scan = widest_move_scan()) {
+    const MoveScan* floor_scan = &scan;
+    with_counts(
+        benchmark::RegisterBenchmark((name + "/" + pattern_name(pattern)).c_str(),
+                                     [pattern, sort, floor, floor_scan](benchmark::State& state) {
+                                         time_kernel(state, pattern, sort, floor, *floor_scan);
+                                     }),
+        name, pattern);
+}
+
+void register_pattern(InputPattern pattern) {
+    add("insert_sort", pattern, insert_sort, Floor::kInsertShifts);
+    add("insert_sort_straight", pattern, insert_sort_straight, Floor::kInsertShifts);
+    add("replace_sort", pattern, run_replace_sort, Floor::kReplaceWork);
+    add("replace_sort_straight", pattern, run_replace_sort_straight, Floor::kReplaceWork);
     for (const SortVariant& variant : built_sort_variants()) {
         if (variant.isa == InstructionSet::kStraight || !cpu_runs(variant)) {
             continue;
         }
-        add(std::string("insert_sort_") + variant.name, variant.insert_sort, Floor::kInsertShifts);
+        add(std::string("insert_sort_") + variant.name, pattern, variant.insert_sort,
+            Floor::kInsertShifts);
         const RangeSortFn range_sort = variant.replace_sort;
         // Each vector form against a scan of its own width.
         add(
-            std::string("replace_sort_") + variant.name,
+            std::string("replace_sort_") + variant.name, pattern,
             [range_sort](uint32_t* keys, uint32_t* tags, uint32_t n) {
                 range_sort(keys, tags, 0, n - 1);
             },
-            Floor::kMoveScans, move_scan_for(variant.name));
+            Floor::kReplaceWork, move_scan_for(variant.name));
     }
+    const std::string suffix = std::string("/") + pattern_name(pattern);
     const MoveScan* widest = &widest_move_scan();
-    for (auto* b : {benchmark::RegisterBenchmark("insert_floor", time_floor_alone,
-                                                 Floor::kInsertShifts, *widest),
-                    benchmark::RegisterBenchmark("replace_floor", time_floor_alone,
-                                                 Floor::kMoveScans, *widest),
-                    benchmark::RegisterBenchmark("replace_moves_alone", time_moves_alone)}) {
-        b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [name, floor] : {std::make_pair("insert_floor", Floor::kInsertShifts),
+                                      std::make_pair("replace_floor", Floor::kReplaceWork)}) {
+        const Floor timed = floor;
+        with_counts(benchmark::RegisterBenchmark((name + suffix).c_str(),
+                                                 [pattern, timed, widest](benchmark::State& state) {
+                                                     time_floor_alone(state, pattern, timed,
+                                                                      *widest);
+                                                 }),
+                    name, pattern);
     }
-    for (auto* b : {benchmark::RegisterBenchmark("std_stable_sort", time_std_sort<true>),
-                    benchmark::RegisterBenchmark("std_sort", time_std_sort<false>)}) {
-        b->ArgsProduct({kCounts})->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (pattern == InputPattern::kProgramData) {
+        with_counts(benchmark::RegisterBenchmark(("replace_moves_alone" + suffix).c_str(),
+                                                 time_moves_alone),
+                    "replace_moves_alone", pattern);
+    }
+    with_counts(benchmark::RegisterBenchmark(("std_stable_sort" + suffix).c_str(),
+                                             time_std_sort<true>, pattern),
+                "std_stable_sort", pattern);
+    with_counts(
+        benchmark::RegisterBenchmark(("std_sort" + suffix).c_str(), time_std_sort<false>, pattern),
+        "std_sort", pattern);
+}
+
+void register_all() {
+    for (InputPattern pattern : all_input_patterns()) {
+        register_pattern(pattern);
     }
 }
 
@@ -324,6 +422,9 @@ std::string c_library_copy_features() {
 
 int main(int argc, char** argv) {
     benchmark::AddCustomContext("c_library_copy_features", c_library_copy_features());
+    // Every set of this process is made from this seed; the same seed gives the same sets in any
+    // other process, on any machine.
+    benchmark::AddCustomContext("pattern_seed", std::to_string(suite_seed()));
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -331,5 +432,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return wrong_result_seen ? 1 : 0;
 }

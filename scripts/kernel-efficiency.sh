@@ -2,10 +2,12 @@
 # Usage: kernel-efficiency.sh [REPETITIONS=5] [RECORDS=100000]
 # Prints, for each vector form this CPU runs (sse2, avx2, avx512) and each sort, the sort's time,
 # its floor's time and its efficiency (floor time / sort time), each the median of REPETITIONS
-# interleaved repetitions of the micro-benchmark suite at RECORDS records, judged against floors of
-# the form's own width:
-# - the replace sort against the read-only scan of its moves' stretches with the form's own
-#   instruction set (the suite picks it by the form's name);
+# interleaved repetitions of the micro-benchmark suite at RECORDS records of the program's kind of
+# data (input pattern program_data, from SORTBENCH_SEED or the default seed), judged against floors
+# of the form's own width:
+# - the replace sort against its reads and writes alone: the read-only scans of its partitions'
+#   ranges and its moves' stretches with the form's own instruction set (the suite picks it by the
+#   form's name), its chain records' writes and its block exchanges;
 # - the insertion sort against its shifts done by the C library's memmove, as the library runs on a
 #   CPU of the form's level: GLIBC_TUNABLES=glibc.cpu.hwcaps=... takes the wider features away for
 #   the forms below the CPU's widest. Each run reports the features the library then uses, and the
@@ -51,7 +53,7 @@ for form in sse2 avx2 avx512; do
   tunables=""
   [ -n "${hwcaps[$form]}" ] && tunables="glibc.cpu.hwcaps=${hwcaps[$form]}"
   GLIBC_TUNABLES=$tunables "$suite" \
-    --benchmark_filter="^(insert|replace)_sort_$form/$records/" \
+    --benchmark_filter="^(insert|replace)_sort_$form/program_data/$records/" \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/$form.json" --benchmark_out_format=json >/dev/null 2>"$out/$form.err"

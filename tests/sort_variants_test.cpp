@@ -1,6 +1,6 @@
 // Every vector form the CPU runs against the straight scalar form: the moves call by call, and
-// whole sorts, over key distributions, sizes and array alignments. Results must be identical,
-// keys and tags, including the cells around the range.
+// whole sorts, over key distributions, the benchmarks' input patterns, sizes and array alignments.
+// Results must be identical, keys and tags, including the cells around the range.
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input_patterns.h"
 #include "records.h"
 #include "sort.h"
 #include "sort_variants.h"
@@ -287,5 +288,44 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_distributions()),
                      testing::Values(0u, 1u, 2u, 5u, 16u, 17u, 31u, 33u, 100u, 1000u, 3000u)),
     sort_case_name);
+
+// Both sorts of every form on every input pattern of the benchmarks, at small sizes and at those
+// around which the vector forms change paths (a register of 4, 8 or 16 keys, a group of four
+// registers, a step of eight blocks), aligned and not: the same result as the straight form.
+class PatternVariant : public testing::TestWithParam<std::tuple<SortVariant, InputPattern>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PatternVariant);
+
+TEST_P(PatternVariant, SortsMatchStraight) {
+    const auto& [variant, pattern] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (uint32_t n :
+         {1u,  2u,  3u,  4u,   5u,   7u,   8u,   9u,   15u,  16u,  17u,  31u,  32u,  33u,
+          63u, 64u, 65u, 127u, 128u, 129u, 255u, 256u, 257u, 511u, 512u, 513u, 1000u}) {
+        Records input = with_index_tags(std::vector<uint32_t>(n));
+        fill_pattern(pattern, kDefaultPatternSeed + n, input.keys.data(), input.tags.data(), n);
+        for (uint32_t offset : {0u, 3u}) {
+            Placed straight(input, offset, 2 * offset);
+            Placed fast = straight;
+            insert_sort_straight(straight.k(), straight.t(), n);
+            variant.insert_sort(fast.k(), fast.t(), n);
+            ASSERT_TRUE(fast == straight) << "insert_sort n=" << n << " offset=" << offset;
+
+            Placed straight_replace(input, offset, 2 * offset);
+            Placed fast_replace = straight_replace;
+            replace_sort_straight(straight_replace.k(), straight_replace.t(), 0, n - 1);
+            variant.replace_sort(fast_replace.k(), fast_replace.t(), 0, n - 1);
+            ASSERT_TRUE(fast_replace == straight_replace)
+                << "replace_sort n=" << n << " offset=" << offset;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PatternVariant,
+    testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_input_patterns())),
+    [](const testing::TestParamInfo<std::tuple<SortVariant, InputPattern>>& case_info) {
+        return std::string(std::get<0>(case_info.param).name) + "_" +
+               pattern_name(std::get<1>(case_info.param));
+    });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input_patterns.h"
 #include "records.h"
 #include "sort.h"
 
@@ -74,5 +75,30 @@ TEST(SortsOnTestData, PassCheckOrder) {
         }
     }
 }
+
+// The straight forms, which the vector forms are compared with, on every input pattern of the
+// benchmarks: equal to the reference and passing the program's own check.
+class StraightOnPattern : public testing::TestWithParam<InputPattern> {};
+
+TEST_P(StraightOnPattern, EqualsStableSortByKey) {
+    const InputPattern pattern = GetParam();
+    for (uint32_t n : {1u, 2u, 3u, 8u, 17u, 100u, 1000u}) {
+        Records input = with_index_tags(std::vector<uint32_t>(n));
+        fill_pattern(pattern, kDefaultPatternSeed, input.keys.data(), input.tags.data(), n);
+        const Records expected = stable_reference(input);
+        Records by_insert = input;
+        insert_sort_straight(by_insert.keys.data(), by_insert.tags.data(), n);
+        EXPECT_EQ(by_insert, expected) << "insert n=" << n;
+        Records by_replace = input;
+        replace_sort_straight(by_replace.keys.data(), by_replace.tags.data(), 0, n - 1);
+        EXPECT_EQ(by_replace, expected) << "replace n=" << n;
+        EXPECT_EQ(check_order(by_replace.keys.data(), by_replace.tags.data(), n), 0) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StraightOnPattern, testing::ValuesIn(all_input_patterns()),
+                         [](const testing::TestParamInfo<InputPattern>& case_info) {
+                             return std::string(pattern_name(case_info.param));
+                         });
 
 }  // namespace
