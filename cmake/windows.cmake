@@ -36,7 +36,7 @@ if(CMAKE_CROSSCOMPILING)
   # ones under wine64, the 32-bit ones under Debian's 32-bit loader (package wine32:i386, which
   # needs a kernel that runs 32-bit programs, natively or on qemu-i386 through binfmt_misc).
   # Without it the tests that run them are left out, or, where the test libraries are required,
-  # configuring stops (tests/CMakeLists.txt). Every run goes through tests/run_under_wine.sh, which starts a
+  # configuring stops (tests/CMakeLists.txt). Every run goes through tests/runners/run_under_wine.sh, which starts a
   # process once more only where Wine itself failed to start it; the prefix and its server are a
   # CTest fixture (tests/CMakeLists.txt).
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
@@ -57,7 +57,7 @@ if(CMAKE_CROSSCOMPILING)
           SORTBENCH_WINE_RETRY_LOG=${CMAKE_BINARY_DIR}/wine-start-retries.log)
       set(CMAKE_CROSSCOMPILING_EMULATOR
           env ${SORTBENCH_WINE_ENVIRONMENT} WINEPREFIX=${SORTBENCH_WINE_PREFIX}
-          bash ${PROJECT_SOURCE_DIR}/tests/run_under_wine.sh ${sortbench_wine})
+          bash ${PROJECT_SOURCE_DIR}/tests/runners/run_under_wine.sh ${sortbench_wine})
       # Whether the 32-bit loader runs on the user-mode emulator: an enabled binfmt_misc entry
       # whose interpreter is qemu-i386 takes every i386 program, whatever the kernel runs itself.
       set(SORTBENCH_WINE_ON_QEMU OFF)

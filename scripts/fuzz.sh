@@ -4,7 +4,7 @@
 # SECONDS (default 30) from its committed seed corpus, fuzz/corpus/<fuzzer>/, the two side by side.
 # Inputs found along the way go to build/fuzz/fuzz-runs/<fuzzer>/corpus/ (kept between runs, so a
 # later run carries on from them), a failing input to build/fuzz/fuzz-runs/<fuzzer>/artifacts/,
-# each run's log to build/fuzz/fuzz-runs/<fuzzer>/fuzz.log (tests/run_fuzzer.sh).
+# each run's log to build/fuzz/fuzz-runs/<fuzzer>/fuzz.log (tests/runners/run_fuzzer.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh cmake make g++ clang libclang-rt-dev

@@ -4,7 +4,7 @@
 # --preset` and `ctest --preset` (with CTEST_ARGs, e.g. -L LABEL), the build and the tests
 # on two cores at most, each step's time printed. For the Windows presets it also says how many
 # Wine processes were started a second time because Wine itself failed to start them
-# (tests/run_under_wine.sh).
+# (tests/runners/run_under_wine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=$1

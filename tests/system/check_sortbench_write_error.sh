@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check_write_error.sh PROGRAM [ARG...]
+# Usage: check_sortbench_write_error.sh PROGRAM [ARG...]
 # Runs a benchmark (the command given, e.g. an emulator and the program) with standard output on a
 # full device and checks that it ends with status 3 and a report on standard error, not in success.
 # Fails where the system has no /dev/full to write to: the check could not be made.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_run_under_wine.sh TESTS_DIR
-# Checks tests/run_under_wine.sh with stand-in Wine loaders: a start that Wine itself failed
+# Usage: check_run_under_wine.sh RUNNERS_DIR
+# Checks tests/runners/run_under_wine.sh with stand-in Wine loaders: a start that Wine itself failed
 # (its message "wine: failed to map the shared user data", status 1) is tried once more, said and
 # counted in the retry log only (never in the program's output or standard error, which checks
 # read), and the second start's status is the result; a program that fails or crashes, with or

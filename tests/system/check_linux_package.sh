@@ -39,6 +39,6 @@ tar -xzf "$made" -C "$work/unpacked"
 program=$work/unpacked/$name/bin/sortbench
 [ -x "$program" ] || fail "$program is not executable"
 cmp "$program" "$build_program" || fail "the packaged sortbench is not the build's"
-cmp "$(dirname "$0")/../LICENSE" "$work/unpacked/$name/share/doc/sortbench/LICENSE" ||
+cmp "$(dirname "$0")/../../LICENSE" "$work/unpacked/$name/share/doc/sortbench/LICENSE" ||
   fail "the packaged LICENSE is not the project's"
 echo "$made holds the expected files"

@@ -5,12 +5,12 @@
 # one folder of that name with exactly sortbench.exe, the build's own (SORTBENCH_EXE), README.txt,
 # which is packaging/README-windows.txt with the version filled in, and LICENSE.txt, which is
 # LICENSE, both in UTF-8 with CRLF line ends. Unpacks it into BUILD_DIR/package-check/unpacked,
-# emptied first, for the full run (the test sortbench_real_run_shape, which needs this one as its
+# emptied first, for the full run (the test sortbench_output, which needs this one as its
 # fixture).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 target=$2 version=$3 build_exe=$4
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 fail() {
   echo "windows package: FAILED: $*" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Usage: check_console_run.sh OUTDIR WINE... SORTBENCH.EXE
+# Usage: check_console.sh OUTDIR WINE... SORTBENCH.EXE
 # Runs the benchmark on Wine's console under a pseudo-terminal (`script`), WINE being the command
-# that runs it (the Wine loader, or tests/run_under_wine.sh and the loader), in the Wine prefix and
+# that runs it (the Wine loader, or tests/runners/run_under_wine.sh and the loader), in the Wine prefix and
 # locale that the environment names, keeps the terminal's record in OUTDIR, and checks what the
 # terminal shows:
 # - every line of a whole run, the Japanese verdict as UTF-8 characters on the UTF-8 terminal: the

@@ -28,7 +28,7 @@ head -n -1 "$full" >"$dir/cut-off"
 
 # One case a line: expected result, file.
 while read -r want file; do
-  if bash "$tests/check_sortbench_output.sh" cat "$file" >"$dir/out" 2>&1; then got=pass; else got=fail; fi
+  if bash "$tests/system/check_sortbench_output.sh" cat "$file" >"$dir/out" 2>&1; then got=pass; else got=fail; fi
   if [ "$got" != "$want" ]; then
     echo "FAILED: ${file##*/}: the check gave $got, expected $want: $(cat "$dir/out")"
     failures=$((failures + 1))

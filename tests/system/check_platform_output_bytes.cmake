@@ -1,7 +1,7 @@
 # Runs a program with standard output redirected to a file and compares the bytes it wrote with
 # the expected ones.
 # Usage: cmake -DPROGRAM=<command, ";" written as "|"> -DOUTPUT=<file> -DEXPECTED_HEX=<hex bytes>
-#        -P check_output_bytes.cmake
+#        -P check_platform_output_bytes.cmake
 string(REPLACE "|" ";" command "${PROGRAM}")
 execute_process(COMMAND ${command} OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

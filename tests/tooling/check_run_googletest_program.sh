@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_run_googletest_program.sh TESTS_DIR
-# Checks tests/run_googletest_program.sh with stand-in GoogleTest programs: a program whose tests
+# Usage: check_run_googletest_program.sh RUNNERS_DIR
+# Checks tests/runners/run_googletest_program.sh with stand-in GoogleTest programs: a program whose tests
 # all pass or skip passes, and the count of skipped tests is printed; a program that ran no test,
 # that failed a test, that ended with a status other than 0 or that printed no summary fails; the
 # filter file's filter reaches the program.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check_plain_cmake.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE [CACHE_LINE_REGEX]
+# Usage: check_plain_cmake_toolchain.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE [CACHE_LINE_REGEX]
 # Configures the project as a CMake user would try a cross build, without the presets: plain CMake
 # with the toolchain file into WORK_DIR, emptied first. Configuring must succeed (what the target
 # cannot build, such as the micro-benchmarks without a Google Benchmark for it, is left out with a

@@ -24,7 +24,7 @@ if ! diff -u "$expected" <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_
 fi
 [ -x "$prefix/bin/sortbench" ] || { echo "FAILED: $prefix/bin/sortbench is not executable" >&2; exit 1; }
 
-cmp "$(dirname "$0")/../LICENSE" "$prefix/share/doc/sortbench/LICENSE" ||
+cmp "$(dirname "$0")/../../LICENSE" "$prefix/share/doc/sortbench/LICENSE" ||
   { echo "FAILED: the installed LICENSE is not the project's" >&2; exit 1; }
 
 # Every relative link of the installed README leads to an installed file.

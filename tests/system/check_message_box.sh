@@ -2,7 +2,7 @@
 # Usage: check_message_box.sh OUTDIR WINE... SORTBENCH_FAILING_ONCE.EXE
 # Runs the benchmark whose first replace run fails its check (sortbench_failing_once.exe) on Wine's
 # console under a pseudo-terminal, WINE being the command that runs it (the Wine loader, or
-# tests/run_under_wine.sh and the loader), with its windows on the X display that DISPLAY names (or
+# tests/runners/run_under_wine.sh and the loader), with its windows on the X display that DISPLAY names (or
 # the display whose number the file SORTBENCH_DISPLAY_FILE holds), in the Wine prefix that
 # WINEPREFIX names (made with that display, by the fixture wine_prefix_box_cpCODE_PAGE), and
 # checks the message box as a user meets it:
