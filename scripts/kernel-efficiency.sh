@@ -17,26 +17,9 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-5}
 records=${2:-100000}
 
-bash scripts/ensure-packages.sh cmake make g++ libbenchmark-dev
-cmake --preset release >&2
-cmake --build --preset release -j "$(nproc)" --target sort_benchmarks >&2
-suite=build/release/benchmarks/sort_benchmarks
-
-# What each form's floor run takes away from the C library's features. AVX2: every AVX-512
-# feature; SSE2: also AVX2, AVX and the copy features that come with them.
-no_avx512="-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD"
-declare -A hwcaps=(
-  [avx512]=""
-  [avx2]="$no_avx512"
-  [sse2]="$no_avx512,-AVX2,-AVX,-AVX_Fast_Unaligned_Load,-ERMS"
-)
-# A feature the run must then report as not in use.
-declare -A must_be_off=([avx512]="" [avx2]="AVX512F" [sse2]="AVX2")
-
-model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-family=$(awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo)
-cpu_model=$(awk -F': ' '/^model[ \t]*:/ { print $2; exit }' /proc/cpuinfo)
-echo "CPU: $model (family $family, model $cpu_model), $(nproc) cores"
+# shellcheck source=suite-forms.sh
+. scripts/suite-forms.sh
+echo "CPU: $cpu_description, $(nproc) cores"
 echo "records: $records; medians of $repetitions interleaved repetitions; times are CPU ms"
 echo
 
@@ -50,19 +33,9 @@ for form in sse2 avx2 avx512; do
     echo "$form: not run by this CPU, skipped"
     continue
   fi
-  tunables=""
-  [ -n "${hwcaps[$form]}" ] && tunables="glibc.cpu.hwcaps=${hwcaps[$form]}"
-  GLIBC_TUNABLES=$tunables "$suite" \
-    --benchmark_filter="^(insert|replace)_sort_$form/program_data/$records/" \
+  run_form "$form" "$out/$form.json" "^(insert|replace)_sort_$form/program_data/$records/" \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$form.json" --benchmark_out_format=json >/dev/null 2>"$out/$form.err"
-  features=$(sed -n 's/^c_library_copy_features: //p' "$out/$form.err")
-  off=${must_be_off[$form]}
-  if [ -n "$off" ] && ! grep -q "$off=0" <<<"$features"; then
-    echo "the C library still uses $off under GLIBC_TUNABLES=$tunables ($features)" >&2
-    exit 1
-  fi
+    --benchmark_report_aggregates_only=true
   # One line per median aggregate: name, CPU time in ms, floor_ms, efficiency, label.
   awk -v form="$form" -v features="$features" '
     /"name":/ { name = $0; sub(/.*"name": "/, "", name); sub(/\/.*/, "", name) }

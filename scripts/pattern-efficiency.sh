@@ -21,19 +21,8 @@ if [ -n "${3:-}" ]; then
   export SORTBENCH_SEED=$3
 fi
 
-bash scripts/ensure-packages.sh cmake make g++ libbenchmark-dev
-cmake --preset release >&2
-cmake --build --preset release -j "$(nproc)" --target sort_benchmarks >&2
-suite=build/release/benchmarks/sort_benchmarks
-
-no_avx512="-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD"
-declare -A hwcaps=(
-  [straight]=""
-  [avx512]=""
-  [avx2]="$no_avx512"
-  [sse2]="$no_avx512,-AVX2,-AVX,-AVX_Fast_Unaligned_Load,-ERMS"
-)
-declare -A must_be_off=([straight]="" [avx512]="" [avx2]="AVX512F" [sse2]="AVX2")
+# shellcheck source=suite-forms.sh
+. scripts/suite-forms.sh
 
 listed=$("$suite" --benchmark_list_tests=true)
 # The patterns in the suite's order, those asked for only.
@@ -49,10 +38,7 @@ done
 size_filter=$(for p in "${pattern_list[@]}"; do printf '%s/(10000|%s)|' "$p" "${largest[$p]}"; done)
 size_filter="(${size_filter%|})"
 
-model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-family=$(awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo)
-cpu_model=$(awk -F': ' '/^model[ \t]*:/ { print $2; exit }' /proc/cpuinfo)
-echo "CPU: $model (family $family, model $cpu_model), $(nproc) cores; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "CPU: $cpu_description, $(nproc) cores; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "seed: ${SORTBENCH_SEED:-default}; medians of $repetitions interleaved repetitions; times are CPU ms"
 
 out=$(mktemp -d)
@@ -66,24 +52,10 @@ for form in straight sse2 avx2 avx512; do
   fi
   sorts="(insert|replace)_sort_$form"
   [ "$form" = straight ] && sorts="((insert|replace)_sort_straight|std_stable_sort)"
-  tunables=""
-  [ -n "${hwcaps[$form]}" ] && tunables="glibc.cpu.hwcaps=${hwcaps[$form]}"
-  GLIBC_TUNABLES=$tunables "$suite" \
-    --benchmark_filter="^$sorts/$size_filter/" --benchmark_min_time=0.1 \
+  run_form "$form" "$out/$form.json" "^$sorts/$size_filter/" --benchmark_min_time=0.1 \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$form.json" --benchmark_out_format=json >/dev/null 2>"$out/$form.err" || {
-    cat "$out/$form.err" >&2
-    exit 1
-  }
-  features=$(sed -n 's/^c_library_copy_features: //p' "$out/$form.err")
-  seed=$(sed -n 's/^pattern_seed: //p' "$out/$form.err")
+    --benchmark_report_aggregates_only=true
   echo "$form: seed $seed; C library copy features: $features"
-  off=${must_be_off[$form]}
-  if [ -n "$off" ] && ! grep -q "$off=0" <<<"$features"; then
-    echo "the C library still uses $off under GLIBC_TUNABLES=$tunables ($features)" >&2
-    exit 1
-  fi
   # One line per median aggregate (per run where there is one repetition only): pattern, records,
   # form, sort, CPU ms, floor ms, efficiency.
   awk -v form="$form" -v single="$([ "$repetitions" -eq 1 ] && echo 1 || echo 0)" '
