@@ -28,10 +28,6 @@ const TestSet& test_set(InputPattern pattern, uint32_t n) {
     return found->second;
 }
 
-const TestSet& test_set(uint32_t n) {
-    return test_set(InputPattern::kProgramData, n);
-}
-
 const TestSet& sorted_set(InputPattern pattern, uint32_t n) {
     static std::map<std::pair<InputPattern, uint32_t>, TestSet> sets;
     auto found = sets.find({pattern, n});

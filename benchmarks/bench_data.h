@@ -23,9 +23,6 @@ uint64_t suite_seed();
 // sort timed on them sorts the same records, in this process and in any other with the same seed.
 const TestSet& test_set(InputPattern pattern, uint32_t n);
 
-// The program's kind of data (InputPattern::kProgramData) of n records.
-const TestSet& test_set(uint32_t n);
-
 // The set stably sorted by key with std::stable_sort: the result every sort must leave. Made once
 // per pattern, n and process.
 const TestSet& sorted_set(InputPattern pattern, uint32_t n);

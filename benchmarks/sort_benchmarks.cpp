@@ -232,7 +232,7 @@ void time_floor_alone(benchmark::State& state, InputPattern pattern, Floor floor
 // and comparisons are the same.
 void time_moves_alone(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(n);
+    const TestSet& set = test_set(InputPattern::kProgramData, n);
     const FloorWork& recorded = floor_work(InputPattern::kProgramData, n);
     const SortVariant& fastest = fastest_sort_variant();
     TestSet work = set;
