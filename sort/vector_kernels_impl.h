@@ -179,15 +179,23 @@ ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0
            Mask{V::eq_mask(V::loadu(p + o3), chain)} << o3;
 }
 
-// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b),
-// built from two 32-bit halves of two blocks each (so that a 32-bit target shifts no 64-bit value).
+// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
+// A mask wider than a general register is built from two 32-bit halves of two blocks each, so
+// that a 32-bit target shifts no 64-bit value.
 template <class V>
 ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
+    using Mask = ChainMask<V>;
     constexpr unsigned W = V::kLanes;
-    auto two_blocks = [&](const uint32_t* q) -> uint32_t {
-        return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
-    };
-    return ChainMask<V>{two_blocks(p)} | ChainMask<V>{two_blocks(p + 2 * W)} << (2 * W);
+    if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
+        return Mask{V::eq_mask(V::load(p), chain)} | Mask{V::eq_mask(V::load(p + W), chain)} << W |
+               Mask{V::eq_mask(V::load(p + 2 * W), chain)} << (2 * W) |
+               Mask{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
+    } else {
+        auto two_blocks = [&](const uint32_t* q) -> uint32_t {
+            return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
+        };
+        return Mask{two_blocks(p)} | Mask{two_blocks(p + 2 * W)} << (2 * W);
+    }
 }
 
 // The group loops of the moves. With eight general registers (a 32-bit target) each is a
