@@ -127,8 +127,8 @@ struct ObservingMoves {
             static_cast<uint32_t>(std::count(keys + first + 1, keys + last + 1, keys[last])));
         replace_right_straight(keys, tags, first, last);
     }
-    static uint32_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
-                              uint32_t pivot_key) {
+    static VisitedKeys visit(const uint32_t* keys, uint32_t mid, uint32_t distance,
+                             uint32_t pivot_key, uint32_t last_left_key, uint32_t last_right_key) {
         // Each partition's search starts at distance 1 and goes outward one step per call.
         if (distance == 1) {
             work->visits.push_back({mid - 1, mid + 1, pivot_key, 0});
@@ -136,8 +136,10 @@ struct ObservingMoves {
             work->visits.back().low = mid - distance;
             work->visits.back().high = mid + distance;
         }
-        return (keys[mid - distance] > pivot_key ? 1u : 0u) |
-               (keys[mid + distance] < pivot_key ? 2u : 0u);
+        const uint32_t left = keys[mid - distance];
+        const uint32_t right = keys[mid + distance];
+        return {left > pivot_key ? 1u : 0u, right < pivot_key ? 1u : 0u, left <= last_left_key,
+                right >= last_right_key};
     }
     static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
                                 uint32_t R) {

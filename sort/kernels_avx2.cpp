@@ -9,6 +9,36 @@
 
 namespace {
 
+// For each mask of eight chain lanes, the chain lane next below and next above each lane (-1 for
+// none).
+struct ChainNeighbours {
+    alignas(8) int8_t below[256][8];
+    alignas(8) int8_t above[256][8];
+};
+
+constexpr ChainNeighbours chain_neighbours() {
+    ChainNeighbours table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int8_t nearest = -1;
+        for (unsigned l = 0; l < 8; ++l) {
+            table.below[mask][l] = nearest;
+            if ((mask >> l & 1u) != 0) {
+                nearest = static_cast<int8_t>(l);
+            }
+        }
+        nearest = -1;
+        for (unsigned l = 8; l-- > 0;) {
+            table.above[mask][l] = nearest;
+            if ((mask >> l & 1u) != 0) {
+                nearest = static_cast<int8_t>(l);
+            }
+        }
+    }
+    return table;
+}
+
+constexpr ChainNeighbours kChainNeighbours = chain_neighbours();
+
 struct Avx2 {
     using Vec = __m256i;
     static constexpr unsigned kLanes = 8;
@@ -87,6 +117,21 @@ struct Avx2 {
     static Vec shift_prepared(Vec cur, Vec lower) { return _mm256_blend_epi32(cur, lower, 0x01); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
+    }
+    // A lane permutation per chain mask: lane l takes the chain lane next below it (kBelow) or
+    // above it, or -1 where there is none, which takes the carried tag (the sign bit selects it).
+    static Vec chain_tags_up(Vec tags, unsigned chain, uint32_t carry) {
+        return from_neighbours(tags, kChainNeighbours.below[chain], carry);
+    }
+    static Vec chain_tags_down(Vec tags, unsigned chain, uint32_t carry) {
+        return from_neighbours(tags, kChainNeighbours.above[chain], carry);
+    }
+    static Vec from_neighbours(Vec tags, const int8_t* lanes, uint32_t carry) {
+        const Vec from =
+            _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(tags, from)),
+                             _mm256_castsi256_ps(splat(carry)), _mm256_castsi256_ps(from)));
     }
 };
 

@@ -13,13 +13,31 @@ namespace {
 
 // The replace sort takes its pair of displacement moves as a policy: a type with `left` and
 // `right` members that make the two moves, so that each form gets its own copy of the sort. A
-// vector form's policy also finds the misplaced records of a partition a vector at a time: a
-// constant kVisitLanes and a function misplaced(keys, mid, distance, pivot_key) whose bit 2k is
-// set when the record at mid - (distance + k) has a key above pivot_key and bit 2k + 1 when the
-// one at mid + distance + k has a key below it, for k < kVisitLanes (at most 16: the mask is 32
-// bits, one general register on every target).
+// vector form's policy also visits the positions of a partition a vector at a time: a constant
+// kVisitLanes (at most 16) and a function visit(keys, mid, distance, pivot_key, last_left_key,
+// last_right_key) that gives, for k < kVisitLanes, the positions mid - (distance + k) whose key
+// is above pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of
+// `right`), and whether each side's keys keep their order going outward from the keys last
+// visited (the left ones not rising, the right ones not falling).
 // It may also exchange the two gathered blocks across the pivot record itself, with a function
 // exchange_blocks(keys, tags, mid, L, R) that leaves what the straight exchange leaves.
+struct VisitedKeys {
+    unsigned left;   // misplaced on the left, bit k for distance + k
+    unsigned right;  // misplaced on the right
+    bool left_in_order;
+    bool right_in_order;
+};
+
+// Bit l of x (l < 16) at bit 2l of the result.
+inline uint32_t spread_bits(unsigned x) {
+    uint32_t v = x & 0xFFFFu;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+}
+
 template <class Moves, class = void>
 struct FindsMisplacedAhead : std::false_type {};
 template <class Moves>
@@ -151,18 +169,36 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // the misplaced records in the straight order. A collect only moves records at or nearer
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
-        static_assert(2 * W <= 32, "a misplaced mask of 32 bits");
+        static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
         while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
-            for (uint32_t k = 0; k < W && (left_ordered || right_ordered); ++k) {
-                const uint32_t left = keys[mid - distance - k];
-                const uint32_t right = keys[mid + distance + k];
-                left_ordered = left_ordered && left <= last_left_key;
-                right_ordered = right_ordered && right >= last_right_key;
-                last_left_key = left;
-                last_right_key = right;
+            const VisitedKeys found =
+                Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
+            left_ordered = left_ordered && found.left_in_order;
+            right_ordered = right_ordered && found.right_in_order;
+            last_left_key = keys[mid - distance - (W - 1)];
+            last_right_key = keys[mid + distance + (W - 1)];
+            unsigned left = found.left;
+            unsigned right = found.right;
+            // While every position a side has visited held a misplaced record, its boundary is
+            // the next position: a run of misplaced records there collects them where they are,
+            // moving nothing, so the run is counted at once (the runs of the two sides touch
+            // neither each other's boundary nor the records the other side moves). After the
+            // first record in place, every misplaced one on that side makes a move.
+            if (left_boundary == mid - distance) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
+                L += run;
+                left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
+                left &= ~0u << run;
+            }
+            if (right_boundary == mid + distance) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
+                R += run;
+                right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
+                right &= ~0u << run;
             }
             // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
-            uint32_t misplaced = Moves::misplaced(keys, mid, distance, pivot_key);
+            uint32_t misplaced =
+                (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
             while (misplaced != 0) {  // hot loop: misplaced record
                 const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
                 misplaced &= misplaced - 1u;

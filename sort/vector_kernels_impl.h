@@ -39,6 +39,7 @@
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -114,11 +115,18 @@ struct Lanes {
     }
 };
 
-// The scans of the displacement moves. A move compares the keys of its stretch s..e (the
-// positions between first and last) with the chain key and takes the chain positions in its
-// direction. Every load reads keys of the stretch only: whole aligned blocks inside it, vectors at
+// The displacement moves. A move carries one record across its stretch s..e (the positions
+// strictly between first and last) and shifts the chain one chain position the other way: the
+// chain is the stretch's records with the chain key, the key of the position the record is carried
+// to, and every chain record takes the place of the next chain record away from that position, the
+// farthest one the place the carried record left. All the chain records share one key, so within
+// the stretch only tags change: the scan goes from the carried record's end towards its
+// destination, as the straight move does, and passes each chain tag on to the hole, the chain
+// position before it in the scan, which starts at the carried record's place.
+// Every load reads keys and tags of the stretch only: whole aligned blocks inside it, vectors at
 // any address that lie inside it, and for a stretch shorter than a vector the stretch's lanes
-// alone. A position that two loads cover is one bit of the stretch's masks, taken once.
+// alone. A position that two loads cover is one bit of the stretch's masks, taken once; only
+// chain positions are written.
 
 // A mask of chain positions of up to four vectors (bit b for position p + b): the narrowest of
 // uint32_t and uint64_t that holds 4W bits.
@@ -195,6 +203,121 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
             return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
         };
         return Mask{two_blocks(p)} | Mask{two_blocks(p + 2 * W)} << (2 * W);
+    }
+}
+
+// Whether V shifts a block's chain tags in registers: Vec chain_tags_up(Vec tags, unsigned chain,
+// uint32_t carry) gives each chain lane the tag of the chain lane next below it and the lowest one
+// carry; chain_tags_down the tag of the one next above it and the highest one carry (the other
+// lanes are left undefined, as they are not stored).
+template <class V, class = void>
+struct RotatesInRegisters : std::false_type {};
+template <class V>
+struct RotatesInRegisters<V, std::void_t<decltype(sizeof(V::chain_tags_up(V::splat(0), 0u, 0u)))>>
+    : std::true_type {};
+
+// The lanes of a chain mask that the scan meets first and last.
+template <bool kScanUp>
+unsigned first_lane(unsigned chain) {
+    return kScanUp ? lowest_lane(chain) : highest_lane(chain);
+}
+template <bool kScanUp>
+unsigned last_lane(unsigned chain) {
+    return kScanUp ? highest_lane(chain) : lowest_lane(chain);
+}
+
+// shift_chain_tags for N lanes from p, all in the stretch, one at a time and without a branch per
+// lane, for sets without a lane permutation worth its set-up: the store of a lane off the chain
+// goes to a cell of the function's own, its address picked by arithmetic on the lane's bit (a
+// branch on it, which no predictor learns, is what the straight move pays).
+template <unsigned N, bool kScanUp>
+[[gnu::always_inline]] inline uint32_t* shift_chain_lanes(uint32_t* p, uint32_t chain,
+                                                          uint32_t* hole) {
+    uint32_t spare;
+    const uintptr_t spare_address = reinterpret_cast<uintptr_t>(&spare);
+    uintptr_t hole_address = reinterpret_cast<uintptr_t>(hole);
+    for (unsigned i = 0; i < N; ++i) {
+        const unsigned l = kScanUp ? i : N - 1 - i;
+        const uintptr_t select = 0 - static_cast<uintptr_t>((chain >> l) & 1u);
+        uintptr_t cell = spare_address + ((hole_address - spare_address) & select);
+        // Hidden from the compiler, which would otherwise take the cell for spare and drop the
+        // store.
+        asm("" : "+r"(cell));
+        *reinterpret_cast<uint32_t*>(cell) = p[l];
+        hole_address += (reinterpret_cast<uintptr_t>(p + l) - hole_address) & select;
+    }
+    return reinterpret_cast<uint32_t*>(hole_address);
+}
+
+// Passes the chain tags of the block at p (chain: its chain lanes) on in the scan's direction:
+// the chain lane the scan meets first gives its tag to `hole`, each other one to the chain lane
+// met before it; returns the new hole, the chain lane met last (`hole` for a block without one).
+// Only chain lanes' tags are written. kWhole: the whole block lies in the stretch; else only the
+// chain lanes are read.
+template <class V, bool kScanUp, bool kWhole>
+[[gnu::always_inline]] inline uint32_t* shift_chain_tags(uint32_t* p, unsigned chain,
+                                                         uint32_t* hole) {
+    if constexpr (RotatesInRegisters<V>::value || !kWhole) {
+        // Most blocks of a stretch hold no chain record unless its keys are few.
+        if (chain == 0) {
+            return hole;
+        }
+        *hole = p[first_lane<kScanUp>(chain)];
+        const unsigned last = last_lane<kScanUp>(chain);
+        const unsigned passed_on = chain ^ 1u << last;
+        if (passed_on != 0) {
+            if constexpr (RotatesInRegisters<V>::value) {
+                const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
+                // Scanning up, a chain lane takes the tag of the one above it; the lane of the
+                // carry is the last one, which is not stored.
+                V::storeu_lanes(
+                    p,
+                    kScanUp ? V::chain_tags_down(old, chain, 0) : V::chain_tags_up(old, chain, 0),
+                    passed_on);
+            } else {
+                // A stretch shorter than a vector: its chain lanes one by one.
+                uint32_t* previous = p + first_lane<kScanUp>(chain);
+                for (unsigned rest = chain ^ 1u << first_lane<kScanUp>(chain); rest != 0;) {
+                    const unsigned l = first_lane<kScanUp>(rest);
+                    rest ^= 1u << l;
+                    *previous = p[l];
+                    previous = p + l;
+                }
+            }
+        }
+        return p + last;
+    } else {
+        return shift_chain_lanes<V::kLanes, kScanUp>(p, chain, hole);
+    }
+}
+
+// Passes on the chain tags of a word of a chain mask, p the tags at its bit 0: a word with one
+// chain record (most of them, unless the keys are few) as the straight move does, others a block
+// of W lanes at a time. kWhole: all the word's blocks lie in the stretch.
+template <class V, bool kScanUp, bool kWhole, class Word>
+[[gnu::always_inline]] inline uint32_t* take_chain_word(uint32_t* p, Word word, uint32_t* hole) {
+    constexpr unsigned W = V::kLanes;
+    if ((word & (word - 1u)) == 0) {
+        if (word != 0) {
+            const unsigned bit = lowest_bit(word);
+            *hole = p[bit];
+            hole = p + bit;
+        }
+        return hole;
+    }
+    if constexpr (!RotatesInRegisters<V>::value && kWhole) {
+        // One pass over the word's positions: a branch per block that holds a chain record
+        // would be as hard to predict as one per record.
+        static_assert(4 * W <= 8 * sizeof(Word), "a group's chain lanes in one word");
+        return shift_chain_lanes<4 * W, kScanUp>(p, static_cast<uint32_t>(word), hole);
+    } else {
+        constexpr unsigned kBlocks = 8 * sizeof(Word) / W < 4 ? 8 * sizeof(Word) / W : 4;
+        for (unsigned k = 0; k < kBlocks; ++k) {
+            const unsigned i = kScanUp ? k : kBlocks - 1 - k;
+            hole = shift_chain_tags<V, kScanUp, kWhole>(
+                p + i * W, static_cast<unsigned>(word >> (i * W)) & Lanes<V>::kAll, hole);
+        }
+        return hole;
     }
 }
 
@@ -275,10 +398,10 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// Carries the record at `last` to `first`, as replace_left_straight does: the same chain, found by
-// comparing a vector of keys at a time from the top down, and the same writes in the same order.
-// `first` holds the chain key by definition: the straight scan ends by taking it, and so does this
-// one, without comparing it.
+// Carries the record at `last` to `first`, leaving what replace_left_straight leaves: the same
+// chain, found by comparing a vector of keys at a time from the top down, each chain record's tag
+// passed up to the next chain position and the highest one's to `last`. `first` holds the chain key
+// by definition: the straight scan ends by taking it, and so does this one, without comparing it.
 template <class V>
 void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using Mask = ChainMask<V>;
@@ -286,36 +409,30 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
-    // The hole's cells, as pointers: the scan loops then keep no index arithmetic for them.
-    uint32_t* hole_key = keys + last;
-    uint32_t* hole_tag = tags + last;
-    // Chain positions base + bit of a mask, highest first; writes go to the hole above them only,
-    // so the positions not yet taken still hold what the compares saw.
-    auto take_bits = [&](uint32_t base, Mask mask) {
+    uint32_t* hole = tags + last;
+    // Chain positions base + bit of a mask, highest first; writes go to the hole above them and to
+    // chain positions passed already, so the positions not yet taken still hold what the compares
+    // saw.
+    auto take = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<false>(mask, [&](uint32_t offset, auto word) {
-            while (word != 0) {
-                const unsigned bit = highest_bit(word);
-                word ^= decltype(word){1} << bit;
-                const uint32_t j = base + offset + bit;
-                *hole_key = keys[j];
-                *hole_tag = tags[j];
-                hole_key = keys + j;
-                hole_tag = tags + j;
-            }
+            hole =
+                take_chain_word<V, false, decltype(whole)::value>(tags + base + offset, word, hole);
         });
     };
+    const std::false_type part;
+    const std::true_type whole;
     const typename V::Vec chain = V::splat(chain_key);
 
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        take_bits(s, short_stretch_bits<V>(keys, s, len, chain));
+        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
     } else {
         // The top vector, then aligned groups of four blocks down from the lowest aligned position
         // it covers, then the bottom four vectors for what the groups left.
         const uint32_t top = last - W;
         const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
-        take_bits(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top));
+        take(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
         const uint32_t* end = keys + aligned;
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
         for (;;) {
@@ -323,14 +440,14 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
             if (group == 0) {
                 break;
             }
-            take_bits(static_cast<uint32_t>(end - keys), group);
+            take(static_cast<uint32_t>(end - keys), group, whole);
         }
         const uint32_t j = static_cast<uint32_t>(end - keys);
-        take_bits(s,
-                  chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s));
+        take(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+             whole);
     }
-    *hole_key = keys[first];
-    *hole_tag = tags[first];
+    *hole = tags[first];
+    keys[last] = chain_key;
     keys[first] = carried_key;
     tags[first] = carried_tag;
 }
@@ -344,32 +461,26 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
-    // The hole's cells, as pointers: the scan loops then keep no index arithmetic for them.
-    uint32_t* hole_key = keys + first;
-    uint32_t* hole_tag = tags + first;
-    auto take_bits = [&](uint32_t base, Mask mask) {
+    uint32_t* hole = tags + first;
+    auto take = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<true>(mask, [&](uint32_t offset, auto word) {
-            while (word != 0) {
-                const uint32_t j = base + offset + lowest_bit(word);
-                word &= word - 1u;
-                *hole_key = keys[j];
-                *hole_tag = tags[j];
-                hole_key = keys + j;
-                hole_tag = tags + j;
-            }
+            hole =
+                take_chain_word<V, true, decltype(whole)::value>(tags + base + offset, word, hole);
         });
     };
+    const std::false_type part;
+    const std::true_type whole;
     const typename V::Vec chain = V::splat(chain_key);
 
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        take_bits(s, short_stretch_bits<V>(keys, s, len, chain));
+        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
     } else {
         // The bottom vector, then aligned groups of four blocks up from the first aligned position
         // above it, then the top four vectors for what the groups left.
         const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        take_bits(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s));
+        take(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s), whole);
         const uint32_t g = last - 4 * W;
         const uint32_t* p = keys + aligned;
         const uint32_t* const highest_group = keys + g;
@@ -378,15 +489,15 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
             if (group == 0) {
                 break;
             }
-            take_bits(static_cast<uint32_t>(p - keys), group);
+            take(static_cast<uint32_t>(p - keys), group, whole);
             p += 4 * W;
         }
         const uint32_t j = static_cast<uint32_t>(p - keys);
-        take_bits(g,
-                  chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g));
+        take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+             whole);
     }
-    *hole_key = keys[last];
-    *hole_tag = tags[last];
+    *hole = tags[last];
+    keys[first] = chain_key;
     keys[last] = carried_key;
     tags[last] = carried_tag;
 }
@@ -422,16 +533,6 @@ void reverse_records(uint32_t* keys, uint32_t* tags, uint32_t a, uint32_t b) {
     }
 }
 
-// Bit l of x (l < 16) at bit 2l of the result.
-inline uint32_t spread_bits(unsigned x) {
-    uint32_t v = x & 0xFFFFu;
-    v = (v | v << 8) & 0x00FF00FFu;
-    v = (v | v << 4) & 0x0F0F0F0Fu;
-    v = (v | v << 2) & 0x33333333u;
-    v = (v | v << 1) & 0x55555555u;
-    return v;
-}
-
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
@@ -446,13 +547,17 @@ struct VectorMoves {
         reverse_records<V>(keys, tags, start, start + R - 1);
         reverse_records<V>(keys, tags, start + R + 1, mid + R);
     }
-    static uint32_t misplaced(const uint32_t* keys, uint32_t mid, uint32_t distance,
-                              uint32_t pivot_key) {
-        const typename V::Vec pivot = V::splat(pivot_key);
-        // Lane k of each: the key at distance + k from mid.
-        const typename V::Vec left = V::reverse(V::loadu(keys + mid - distance - (V::kLanes - 1)));
-        const typename V::Vec right = V::loadu(keys + mid + distance);
-        return spread_bits(V::gt_mask(left, pivot)) | spread_bits(V::gt_mask(pivot, right)) << 1;
+    static VisitedKeys visit(const uint32_t* keys, uint32_t mid, uint32_t distance,
+                             uint32_t pivot_key, uint32_t last_left_key, uint32_t last_right_key) {
+        using Vec = typename V::Vec;
+        const Vec pivot = V::splat(pivot_key);
+        // Lane k of each: the key at distance + k from mid; of the inner ones, at distance + k - 1.
+        const Vec left = V::reverse(V::loadu(keys + mid - distance - (V::kLanes - 1)));
+        const Vec right = V::loadu(keys + mid + distance);
+        const Vec left_inner = V::shift_in(left, V::splat(last_left_key));
+        const Vec right_inner = V::shift_in(right, V::splat(last_right_key));
+        return {V::gt_mask(left, pivot), V::gt_mask(pivot, right),
+                V::gt_mask(left, left_inner) == 0, V::gt_mask(right_inner, right) == 0};
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         replace_left_vec<V>(keys, tags, first, last);
