@@ -118,7 +118,8 @@ struct Avx2 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
-    // A lane permutation per chain mask: lane l takes the chain lane next below it (kBelow) or
+    static constexpr bool kStoresEveryChainBlock = true;
+    // A lane permutation per chain mask: lane l takes the chain lane next below it (`below`) or
     // above it, or -1 where there is none, which takes the carried tag (the sign bit selects it).
     static Vec chain_tags_up(Vec tags, unsigned chain, uint32_t carry) {
         return from_neighbours(tags, kChainNeighbours.below[chain], carry);

@@ -64,6 +64,7 @@ struct Avx512 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm512_mask_blend_epi32(k(lanes), a, b);
     }
+    static constexpr bool kStoresEveryChainBlock = false;
     // The chain lanes' tags packed from lane 0 up, moved one lane along with the carried tag
     // next to them, and spread back over the chain lanes.
     static Vec chain_tags_up(Vec tags, unsigned chain, uint32_t carry) {

@@ -209,7 +209,9 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
 // Whether V shifts a block's chain tags in registers: Vec chain_tags_up(Vec tags, unsigned chain,
 // uint32_t carry) gives each chain lane the tag of the chain lane next below it and the lowest one
 // carry; chain_tags_down the tag of the one next above it and the highest one carry (the other
-// lanes are left undefined, as they are not stored).
+// lanes are left undefined, as they are not stored). Such a V also has storeu_lanes take an empty
+// set of lanes, and says with kStoresEveryChainBlock whether a block with a single chain lane
+// (nothing to store) goes the same way as the others.
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
@@ -265,24 +267,27 @@ template <class V, bool kScanUp, bool kWhole>
         *hole = p[first_lane<kScanUp>(chain)];
         const unsigned last = last_lane<kScanUp>(chain);
         const unsigned passed_on = chain ^ 1u << last;
-        if (passed_on != 0) {
-            if constexpr (RotatesInRegisters<V>::value) {
-                const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
-                // Scanning up, a chain lane takes the tag of the one above it; the lane of the
-                // carry is the last one, which is not stored.
-                V::storeu_lanes(
-                    p,
-                    kScanUp ? V::chain_tags_down(old, chain, 0) : V::chain_tags_up(old, chain, 0),
-                    passed_on);
-            } else {
-                // A stretch shorter than a vector: its chain lanes one by one.
-                uint32_t* previous = p + first_lane<kScanUp>(chain);
-                for (unsigned rest = chain ^ 1u << first_lane<kScanUp>(chain); rest != 0;) {
-                    const unsigned l = first_lane<kScanUp>(rest);
-                    rest ^= 1u << l;
-                    *previous = p[l];
-                    previous = p + l;
-                }
+        if constexpr (RotatesInRegisters<V>::value) {
+            // With V::kStoresEveryChainBlock, stored even when no lane is passed on: a branch on
+            // it would often miss where chain records are neither rare nor dense. (Measured: AVX2
+            // gains, 16 keys 0.84x the time; AVX-512 loses, 2 keys 1.24x, so it keeps the branch.)
+            if (!V::kStoresEveryChainBlock && passed_on == 0) {
+                return p + last;
+            }
+            const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
+            // Scanning up, a chain lane takes the tag of the one above it; the lane of the carry
+            // is the last one, which is not stored.
+            V::storeu_lanes(
+                p, kScanUp ? V::chain_tags_down(old, chain, 0) : V::chain_tags_up(old, chain, 0),
+                passed_on);
+        } else {
+            // A stretch shorter than a vector: its chain lanes one by one.
+            uint32_t* previous = p + first_lane<kScanUp>(chain);
+            for (unsigned rest = chain ^ 1u << first_lane<kScanUp>(chain); rest != 0;) {
+                const unsigned l = first_lane<kScanUp>(rest);
+                rest ^= 1u << l;
+                *previous = p[l];
+                previous = p + l;
             }
         }
         return p + last;
