@@ -320,6 +320,33 @@ TEST_P(PatternVariant, SortsMatchStraight) {
     }
 }
 
+// Every move call of the form's replace sort, on every input pattern, against the straight move
+// on a copy of its stretch and the cells around it: the chain a move shifts can be dense (few
+// distinct keys), sparse, or empty, and its stretch a handful of positions or thousands.
+TEST_P(PatternVariant, EveryMoveMatchesStraight) {
+    const auto& [variant, pattern] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (uint32_t n : {17u, 64u, 65u, 257u, 1000u, 4000u}) {
+        Records input = with_index_tags(std::vector<uint32_t>(n));
+        fill_pattern(pattern, kDefaultPatternSeed + n, input.keys.data(), input.tags.data(), n);
+        for (uint32_t offset : {0u, 5u}) {
+            Placed r(input, offset, 3 * offset);
+            CheckedMoves::variant = &variant;
+            CheckedMoves::keys_begin = r.k();
+            CheckedMoves::tags_begin = r.t();
+            CheckedMoves::count = n;
+            CheckedMoves::mismatches = 0;
+            CheckedMoves::calls = 0;
+            CheckedMoves::first_mismatch.clear();
+            variant.replace_sort_with_moves(r.k(), r.t(), 0, n - 1, CheckedMoves::left,
+                                            CheckedMoves::right);
+            EXPECT_EQ(CheckedMoves::mismatches, 0)
+                << "n=" << n << " offset=" << offset << ": of " << CheckedMoves::calls
+                << " calls; first: " << CheckedMoves::first_mismatch;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     All, PatternVariant,
     testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_input_patterns())),
