@@ -3,14 +3,15 @@
 //
 // Every form keeps the straight form's algorithm and leaves the same result, the replace sort's
 // partitions and move calls included. What each vector form shares with its straight form, exactly:
-// - The moves read the keys of the stretch that the straight move reads and no other, a register
-//   of them at a time: one register at the stretch's start, aligned groups of four registers
-//   (compared again, as one mask, when they hold a chain key), and four at its end, overlapping
-//   where the stretch does not fill them; a stretch shorter than four registers takes four
-//   registers inside it, or for fewer keys than a register its lanes alone. A key two registers
-//   cover counts once. The chain key's own position at the stretch's end is taken without a
-//   compare. They find the same chain and write the same records to the same places in the same
-//   order: the chain records and the carried one.
+// - Each move reads only the records from first to last (its stretch is the positions strictly
+//   between them) and leaves exactly what the straight move leaves. It writes no record but the
+//   chain records and the carried record's destination, masked-off lanes never, in an order of its
+//   own: as every chain record has the chain key, a chain position inside the stretch only takes
+//   the tag of its neighbour in the chain, its key untouched. The keys are compared a register at a
+//   time: one register at the stretch's start, aligned groups of four registers, and four at its
+//   end, overlapping where the stretch does not fill them; a stretch shorter than four registers
+//   takes four registers inside it, or for fewer keys than a register its lanes alone. A key two
+//   registers cover counts once. The chain key's own position is taken without a compare.
 // - The insertion sort writes the same records to the same places: each record it passes once,
 //   one place up, and the held record once at its stop. Since the records below the held one are
 //   sorted, it compares one key per step of eight blocks or one block (the lowest the step moves),
@@ -18,10 +19,12 @@
 //   block; it writes nothing for a record that stays where it is (the straight form stores it back
 //   onto itself). Keys and tags move a block at a time, in one pass, from the top down.
 // - The replace sort makes the same partitions, move calls (in the same order) and exchanges. A
-//   partition compares the keys of a register's width of positions on each side of the pivot
-//   before it collects the misplaced ones among them, in the straight order; the gathered blocks
-//   are exchanged across the pivot by reversals, a register at a time, to the same arrangement.
-//   The recursion is the straight code.
+//   partition compares the keys of a register's width of positions on each side of the pivot,
+//   for misplaced records and for order, before it collects the misplaced ones among them in the
+//   straight order; a run of misplaced records at a side's boundary (every position that side has
+//   visited misplaced) makes no move and is counted at once. The gathered blocks are exchanged
+//   across the pivot by reversals, a register at a time, to the same arrangement. The recursion is
+//   the straight code.
 // No form's access, masked-off lanes included, reaches a page that holds none of the records of
 // its arrays (see vector_kernels_impl.h): arrays that end right before, or start right after, a
 // page the program does not own are sorted like any others.

@@ -228,10 +228,25 @@ unsigned last_lane(unsigned chain) {
     return kScanUp ? highest_lane(chain) : lowest_lane(chain);
 }
 
+// `if_set` where `bit` is nonzero, else `if_clear`, by a conditional move: the compiler, left to
+// itself, branches on some of them, and a branch on a chain bit is one no predictor learns. The
+// result is also hidden from the compiler, which would otherwise take a cell picked between a
+// local one and the arrays for the local one and drop a store through it.
+inline uintptr_t pick(uintptr_t bit, uintptr_t if_set, uintptr_t if_clear) {
+#if defined(__i386__) || defined(__x86_64__)
+    asm("test %1, %1\n\tcmovnz %2, %0" : "+r"(if_clear) : "r"(bit), "r"(if_set) : "cc");
+    return if_clear;
+#else
+    uintptr_t picked = bit != 0 ? if_set : if_clear;
+    asm("" : "+r"(picked));
+    return picked;
+#endif
+}
+
 // shift_chain_tags for N lanes from p, all in the stretch, one at a time and without a branch per
 // lane, for sets without a lane permutation worth its set-up: the store of a lane off the chain
-// goes to a cell of the function's own, its address picked by arithmetic on the lane's bit (a
-// branch on it, which no predictor learns, is what the straight move pays).
+// goes to a cell of the function's own. The hole's conditional move is the only dependence from
+// one lane to the next.
 template <unsigned N, bool kScanUp>
 [[gnu::always_inline]] inline uint32_t* shift_chain_lanes(uint32_t* p, uint32_t chain,
                                                           uint32_t* hole) {
@@ -240,13 +255,9 @@ template <unsigned N, bool kScanUp>
     uintptr_t hole_address = reinterpret_cast<uintptr_t>(hole);
     for (unsigned i = 0; i < N; ++i) {
         const unsigned l = kScanUp ? i : N - 1 - i;
-        const uintptr_t select = 0 - static_cast<uintptr_t>((chain >> l) & 1u);
-        uintptr_t cell = spare_address + ((hole_address - spare_address) & select);
-        // Hidden from the compiler, which would otherwise take the cell for spare and drop the
-        // store.
-        asm("" : "+r"(cell));
-        *reinterpret_cast<uint32_t*>(cell) = p[l];
-        hole_address += (reinterpret_cast<uintptr_t>(p + l) - hole_address) & select;
+        const uintptr_t on_chain = chain & (1u << l);
+        *reinterpret_cast<uint32_t*>(pick(on_chain, hole_address, spare_address)) = p[l];
+        hole_address = pick(on_chain, reinterpret_cast<uintptr_t>(p + l), hole_address);
     }
     return reinterpret_cast<uint32_t*>(hole_address);
 }
@@ -302,6 +313,7 @@ template <class V, bool kScanUp, bool kWhole>
 template <class V, bool kScanUp, bool kWhole, class Word>
 [[gnu::always_inline]] inline uint32_t* take_chain_word(uint32_t* p, Word word, uint32_t* hole) {
     constexpr unsigned W = V::kLanes;
+    constexpr unsigned kBlocks = 8 * sizeof(Word) / W < 4 ? 8 * sizeof(Word) / W : 4;
     if ((word & (word - 1u)) == 0) {
         if (word != 0) {
             const unsigned bit = lowest_bit(word);
@@ -310,13 +322,34 @@ template <class V, bool kScanUp, bool kWhole, class Word>
         }
         return hole;
     }
+    if constexpr (kWhole) {
+        // Every position a chain record (as on two distinct keys): the tags move one position,
+        // as a memory move does, and the last position, the new hole, takes its neighbour's tag
+        // outside the word (in the stretch or at its end), which it gives up again later.
+        constexpr unsigned kBits = kBlocks * W;
+        constexpr Word kAllLanes = kBits >= 8 * sizeof(Word) ? ~Word{0} : (Word{1} << kBits) - 1u;
+        if (word == kAllLanes) {
+            if constexpr (kScanUp) {
+                *hole = p[0];
+                for (unsigned i = 0; i < kBlocks; ++i) {
+                    V::storeu(p + i * W, V::loadu(p + i * W + 1));
+                }
+                return p + kBits - 1;
+            } else {
+                *hole = p[kBits - 1];
+                for (unsigned i = kBlocks; i-- > 0;) {
+                    V::storeu(p + i * W, V::loadu(p + i * W - 1));
+                }
+                return p;
+            }
+        }
+    }
     if constexpr (!RotatesInRegisters<V>::value && kWhole) {
         // One pass over the word's positions: a branch per block that holds a chain record
         // would be as hard to predict as one per record.
         static_assert(4 * W <= 8 * sizeof(Word), "a group's chain lanes in one word");
         return shift_chain_lanes<4 * W, kScanUp>(p, static_cast<uint32_t>(word), hole);
     } else {
-        constexpr unsigned kBlocks = 8 * sizeof(Word) / W < 4 ? 8 * sizeof(Word) / W : 4;
         for (unsigned k = 0; k < kBlocks; ++k) {
             const unsigned i = kScanUp ? k : kBlocks - 1 - k;
             hole = shift_chain_tags<V, kScanUp, kWhole>(
