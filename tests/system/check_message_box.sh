@@ -12,7 +12,7 @@
 # - Return dismisses it, the run goes on to its end (a whole run's output) with exit status 1;
 # - Wine received the text "replaceソートに失敗しました" as those characters, once (WINEDEBUG=+msgbox).
 # Keeps in OUTDIR the terminal's record, Wine's trace, a screenshot of the screen (screen.png) and
-# one of the box (box.png).
+# one of the box (box.png), and xdotool's errors.
 set -uo pipefail
 out_dir=$1
 shift
@@ -32,7 +32,8 @@ fail() {
 }
 # The pseudo-terminal's `script` ends when its Wine process does; the prefix's fixture ends the
 # prefix's other Wine processes.
-trap 'kill $script_pid $finder_pid 2>/dev/null' EXIT
+# The finder is a subshell: its search (timeout and xdotool) ends with it.
+trap 'kill $script_pid 2>/dev/null; [ -z "$finder_pid" ] || { pkill -P "$finder_pid"; kill "$finder_pid"; } 2>/dev/null' EXIT
 
 # The prefix is the box check's own, made with the display (its fixture): its desktop process, if
 # one runs, shows windows there.
@@ -43,7 +44,19 @@ script_pid=$!
 # Whichever comes first: the box's window on the screen (xdotool waits for it), or the program's
 # end. Only a mapped window counts: Wine may create the box's window, with its caption, before it
 # is shown, and a window that is not (or no longer) on the screen cannot be pictured or sent a key.
-timeout 120 xdotool search --sync --onlyvisible --name '^info$' >"$out_dir/window-ids" 2>/dev/null &
+# A window that goes away while xdotool looks at it (other tests' Wine windows come and go on the
+# same display) ends its search with an X error, status 1, at once: the search then starts again,
+# up to 20 times within the 120 s; its errors are kept in OUTDIR.
+find_box() {
+  local deadline=$((SECONDS + 120)) searches=0
+  while ((SECONDS < deadline && searches < 20)); do
+    searches=$((searches + 1))
+    timeout $((deadline - SECONDS)) xdotool search --sync --onlyvisible --name '^info$' && return 0
+    [ $? -eq 124 ] && return 124
+  done
+  return 1
+}
+find_box >"$out_dir/window-ids" 2>"$out_dir/xdotool-errors" &
 finder_pid=$!
 wait -n -p ended "$script_pid" "$finder_pid"
 status=$?
@@ -54,7 +67,8 @@ $(head -n 20 "$trace")"
 fi
 finder_pid=
 window=$(head -n 1 "$out_dir/window-ids")
-[ "$status" -eq 0 ] && [ -n "$window" ] || fail "no window captioned \"info\" within 120 s (xdotool: status $status)"
+[ "$status" -eq 0 ] && [ -n "$window" ] ||
+  fail "no window captioned \"info\" within 120 s (xdotool: status $status; $(tail -n 3 "$out_dir/xdotool-errors"))"
 
 # What the terminal shows once the box is up: the first replace time last. The terminal's record
 # may lag a moment behind the window, so it is read again for up to 5 s.
