@@ -120,19 +120,16 @@ struct Avx2 {
     }
     static constexpr bool kStoresEveryChainBlock = true;
     // A lane permutation per chain mask: lane l takes the chain lane next below it (`below`) or
-    // above it, or -1 where there is none, which takes the carried tag (the sign bit selects it).
-    static Vec chain_tags_up(Vec tags, unsigned chain, uint32_t carry) {
-        return from_neighbours(tags, kChainNeighbours.below[chain], carry);
+    // above it. The lane without one (-1, which takes lane 7) is the chain lane a move stores
+    // nothing to.
+    static Vec chain_tags_up(Vec tags, unsigned chain) {
+        return _mm256_permutevar8x32_epi32(tags, neighbours(kChainNeighbours.below[chain]));
     }
-    static Vec chain_tags_down(Vec tags, unsigned chain, uint32_t carry) {
-        return from_neighbours(tags, kChainNeighbours.above[chain], carry);
+    static Vec chain_tags_down(Vec tags, unsigned chain) {
+        return _mm256_permutevar8x32_epi32(tags, neighbours(kChainNeighbours.above[chain]));
     }
-    static Vec from_neighbours(Vec tags, const int8_t* lanes, uint32_t carry) {
-        const Vec from =
-            _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
-        return _mm256_castps_si256(
-            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(tags, from)),
-                             _mm256_castsi256_ps(splat(carry)), _mm256_castsi256_ps(from)));
+    static Vec neighbours(const int8_t* lanes) {
+        return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
     }
 };
 

@@ -65,19 +65,17 @@ struct Avx512 {
         return _mm512_mask_blend_epi32(k(lanes), a, b);
     }
     static constexpr bool kStoresEveryChainBlock = false;
-    // The chain lanes' tags packed from lane 0 up, moved one lane along with the carried tag
-    // next to them, and spread back over the chain lanes.
-    static Vec chain_tags_up(Vec tags, unsigned chain, uint32_t carry) {
+    // The chain lanes' tags packed from lane 0 up, moved one lane along, and spread back over the
+    // chain lanes; the chain lane that receives no neighbour's tag is not stored.
+    static Vec chain_tags_up(Vec tags, unsigned chain) {
         const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         return _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, splat(carry), 15));
+            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 15));
     }
-    // Packed over the carried tag, which so follows the highest chain lane's.
-    static Vec chain_tags_down(Vec tags, unsigned chain, uint32_t carry) {
-        const Vec carried = splat(carry);
-        const Vec packed = _mm512_mask_compress_epi32(carried, k(chain), tags);
+    static Vec chain_tags_down(Vec tags, unsigned chain) {
+        const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         return _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), carried, packed, 1));
+            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 1));
     }
 };
 

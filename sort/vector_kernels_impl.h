@@ -133,7 +133,7 @@ struct Lanes {
 template <class V>
 using ChainMask = std::conditional_t<(4 * V::kLanes <= 32), uint32_t, uint64_t>;
 
-// The lowest and the highest set bit of a nonzero mask no wider than a general register.
+// The lowest set bit of a nonzero mask no wider than a general register.
 template <class Word>
 unsigned lowest_bit(Word mask) {
     static_assert(sizeof(Word) <= sizeof(uintptr_t), "one register");
@@ -141,16 +141,6 @@ unsigned lowest_bit(Word mask) {
         return static_cast<unsigned>(__builtin_ctzll(mask));
     } else {
         return static_cast<unsigned>(__builtin_ctz(mask));
-    }
-}
-
-template <class Word>
-unsigned highest_bit(Word mask) {
-    static_assert(sizeof(Word) <= sizeof(uintptr_t), "one register");
-    if constexpr (sizeof(Word) > sizeof(uint32_t)) {
-        return 63u - static_cast<unsigned>(__builtin_clzll(mask));
-    } else {
-        return 31u - static_cast<unsigned>(__builtin_clz(mask));
     }
 }
 
@@ -206,16 +196,16 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     }
 }
 
-// Whether V shifts a block's chain tags in registers: Vec chain_tags_up(Vec tags, unsigned chain,
-// uint32_t carry) gives each chain lane the tag of the chain lane next below it and the lowest one
-// carry; chain_tags_down the tag of the one next above it and the highest one carry (the other
-// lanes are left undefined, as they are not stored). Such a V also has storeu_lanes take an empty
+// Whether V shifts a block's chain tags in registers: Vec chain_tags_up(Vec tags, unsigned chain)
+// gives each chain lane but the lowest the tag of the chain lane next below it; chain_tags_down
+// each but the highest the tag of the one next above it (the other lanes are left undefined, as
+// they are not stored). Such a V also has storeu_lanes take an empty
 // set of lanes, and says with kStoresEveryChainBlock whether a block with a single chain lane
 // (nothing to store) goes the same way as the others.
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
-struct RotatesInRegisters<V, std::void_t<decltype(sizeof(V::chain_tags_up(V::splat(0), 0u, 0u)))>>
+struct RotatesInRegisters<V, std::void_t<decltype(sizeof(V::chain_tags_up(V::splat(0), 0u)))>>
     : std::true_type {};
 
 // The lanes of a chain mask that the scan meets first and last.
@@ -286,11 +276,11 @@ template <class V, bool kScanUp, bool kWhole>
                 return p + last;
             }
             const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
-            // Scanning up, a chain lane takes the tag of the one above it; the lane of the carry
-            // is the last one, which is not stored.
-            V::storeu_lanes(
-                p, kScanUp ? V::chain_tags_down(old, chain, 0) : V::chain_tags_up(old, chain, 0),
-                passed_on);
+            // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
+            // none, and is not stored.
+            V::storeu_lanes(p,
+                            kScanUp ? V::chain_tags_down(old, chain) : V::chain_tags_up(old, chain),
+                            passed_on);
         } else {
             // A stretch shorter than a vector: its chain lanes one by one.
             uint32_t* previous = p + first_lane<kScanUp>(chain);
