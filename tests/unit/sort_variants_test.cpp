@@ -167,6 +167,16 @@ struct CheckedMoves {
             }
         }
     }
+    // Ready to check the calls of a sort of the n records at keys and tags by the variant.
+    static void start(const SortVariant& form, uint32_t* keys, uint32_t* tags, uint32_t n) {
+        variant = &form;
+        keys_begin = keys;
+        tags_begin = tags;
+        count = n;
+        mismatches = 0;
+        calls = 0;
+        first_mismatch.clear();
+    }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         check(true, keys, tags, first, last);
     }
@@ -187,13 +197,7 @@ TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
     }
     const Records input = make_records(distribution, n, 99 + n);
     Records r = input;
-    CheckedMoves::variant = &variant;
-    CheckedMoves::keys_begin = r.keys.data();
-    CheckedMoves::tags_begin = r.tags.data();
-    CheckedMoves::count = n;
-    CheckedMoves::mismatches = 0;
-    CheckedMoves::calls = 0;
-    CheckedMoves::first_mismatch.clear();
+    CheckedMoves::start(variant, r.keys.data(), r.tags.data(), n);
     variant.replace_sort_with_moves(r.keys.data(), r.tags.data(), 0, n - 1, CheckedMoves::left,
                                     CheckedMoves::right);
     EXPECT_EQ(CheckedMoves::mismatches, 0)
@@ -331,13 +335,7 @@ TEST_P(PatternVariant, EveryMoveMatchesStraight) {
         fill_pattern(pattern, kDefaultPatternSeed + n, input.keys.data(), input.tags.data(), n);
         for (uint32_t offset : {0u, 5u}) {
             Placed r(input, offset, 3 * offset);
-            CheckedMoves::variant = &variant;
-            CheckedMoves::keys_begin = r.k();
-            CheckedMoves::tags_begin = r.t();
-            CheckedMoves::count = n;
-            CheckedMoves::mismatches = 0;
-            CheckedMoves::calls = 0;
-            CheckedMoves::first_mismatch.clear();
+            CheckedMoves::start(variant, r.k(), r.t(), n);
             variant.replace_sort_with_moves(r.k(), r.t(), 0, n - 1, CheckedMoves::left,
                                             CheckedMoves::right);
             EXPECT_EQ(CheckedMoves::mismatches, 0)
