@@ -43,6 +43,10 @@ struct FindsMisplacedAhead : std::false_type {};
 template <class Moves>
 struct FindsMisplacedAhead<Moves, std::void_t<decltype(Moves::kVisitLanes)>> : std::true_type {};
 template <class Moves, class = void>
+struct SkimsSteps : std::false_type {};
+template <class Moves>
+struct SkimsSteps<Moves, std::void_t<decltype(&Moves::skim)>> : std::true_type {};
+template <class Moves, class = void>
 struct ExchangesBlocks : std::false_type {};
 template <class Moves>
 struct ExchangesBlocks<Moves, std::void_t<decltype(&Moves::exchange_blocks)>> : std::true_type {};
@@ -149,8 +153,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     const uint32_t mid = lo + span / 2 + (span & 1u);  // lo + ceil(span / 2)
     const uint32_t pivot_key = keys[mid];
 
-    bool left_ordered = true;
-    bool right_ordered = true;
+    bool ordered = true;  // every side's keys so far in order going outward
     uint32_t last_left_key = pivot_key;
     uint32_t last_right_key = pivot_key;
     uint32_t left_boundary = mid - 1;
@@ -170,11 +173,47 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
         static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+        // A run of misplaced records at a side's boundary is collected where it is, moving
+        // nothing: it is only counted.
+        const auto take_left_run = [&](uint32_t run) {
+            L += run;
+            left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
+        };
+        const auto take_right_run = [&](uint32_t run) {
+            R += run;
+            right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
+        };
+        // Where the last step moved nothing, the form may pass over the steps that move nothing
+        // either: those where each side's positions are all misplaced records of its run at the
+        // boundary, or all in place.
+        bool skims = true;
+        const auto skim_steps = [&] {
+            if constexpr (SkimsSteps<Moves>::value) {
+                const bool left_run = left_boundary == mid - distance;
+                const bool right_run = right_boundary == mid + distance;
+                const uint32_t from = distance;
+                distance = Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run,
+                                       right_run, ordered);
+                const uint32_t skimmed = distance - from;
+                if (skimmed != 0) {
+                    visits -= 2 * skimmed;
+                    take_left_run(left_run ? skimmed : 0);
+                    take_right_run(right_run ? skimmed : 0);
+                    last_left_key = keys[mid - (distance - 1)];
+                    last_right_key = keys[mid + (distance - 1)];
+                }
+            }
+        };
         while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
+            if (skims) {
+                skim_steps();
+                if (distance + W - 1 > hi - mid) {
+                    break;
+                }
+            }
             const VisitedKeys found =
                 Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
-            left_ordered = left_ordered && found.left_in_order;
-            right_ordered = right_ordered && found.right_in_order;
+            ordered = ordered && found.left_in_order && found.right_in_order;
             last_left_key = keys[mid - distance - (W - 1)];
             last_right_key = keys[mid + distance + (W - 1)];
             unsigned left = found.left;
@@ -186,19 +225,18 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
             // first record in place, every misplaced one on that side makes a move.
             if (left_boundary == mid - distance) {
                 const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
-                L += run;
-                left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
+                take_left_run(run);
                 left &= ~0u << run;
             }
             if (right_boundary == mid + distance) {
                 const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
-                R += run;
-                right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
+                take_right_run(run);
                 right &= ~0u << run;
             }
             // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
             uint32_t misplaced =
                 (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
+            skims = misplaced == 0;
             while (misplaced != 0) {  // hot loop: misplaced record
                 const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
                 misplaced &= misplaced - 1u;
@@ -221,8 +259,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         if (on_left) {
             const uint32_t pos = mid - distance;
             const uint32_t v = keys[pos];
-            if (left_ordered && v > last_left_key) {
-                left_ordered = false;
+            if (v > last_left_key) {
+                ordered = false;
             }
             last_left_key = v;
             if (v > pivot_key) {
@@ -232,8 +270,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         } else {
             const uint32_t pos = mid + distance;
             const uint32_t v = keys[pos];
-            if (right_ordered && v < last_right_key) {
-                right_ordered = false;
+            if (v < last_right_key) {
+                ordered = false;
             }
             last_right_key = v;
             if (v < pivot_key) {
@@ -260,7 +298,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     } else if (R > 0) {
         moves.right(keys, tags, mid, mid + R);
     }
-    return {mid - L + R, left_ordered && right_ordered};
+    return {mid - L + R, ordered};
 }
 
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it

@@ -587,6 +587,47 @@ struct VectorMoves {
         return {V::gt_mask(left, pivot), V::gt_mask(pivot, right),
                 V::gt_mask(left, left_inner) == 0, V::gt_mask(right_inner, right) == 0};
     }
+    // The steps that move nothing, passed over with two loads and two compares each (and, while
+    // `ordered` holds, two more of each for order, from the keys one position further in: those
+    // are unchanged as nothing has moved since they were visited).
+    static uint32_t skim(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
+                         uint32_t pivot_key, bool left_run, bool right_run, bool& ordered) {
+        using Vec = typename V::Vec;
+        constexpr uint32_t W = V::kLanes;
+        constexpr unsigned kAll = (1u << W) - 1u;
+        const unsigned left_expected = left_run ? kAll : 0u;
+        const unsigned right_expected = right_run ? kAll : 0u;
+        const Vec pivot = V::splat(pivot_key);
+        // The left keys in memory order: not rising going outward is not falling going up.
+        const auto differs = [&](Vec left, Vec right) {
+            return ((V::gt_mask(left, pivot) ^ left_expected) |
+                    (V::gt_mask(pivot, right) ^ right_expected)) != 0;
+        };
+        if (ordered) {
+            for (; distance + W - 1 <= reach; distance += W) {  // hot loop: ordered skim step
+                const uint32_t* left_keys = keys + mid - distance - (W - 1);
+                const uint32_t* right_keys = keys + mid + distance;
+                const Vec left = V::loadu(left_keys);
+                const Vec right = V::loadu(right_keys);
+                if (differs(left, right)) {
+                    return distance;
+                }
+                if ((V::gt_mask(left, V::loadu(left_keys + 1)) |
+                     V::gt_mask(V::loadu(right_keys - 1), right)) != 0) {
+                    ordered = false;
+                    distance += W;
+                    break;
+                }
+            }
+        }
+        for (; distance + W - 1 <= reach; distance += W) {  // hot loop: skim step
+            if (differs(V::loadu(keys + mid - distance - (W - 1)),
+                        V::loadu(keys + mid + distance))) {
+                return distance;
+            }
+        }
+        return distance;
+    }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         replace_left_vec<V>(keys, tags, first, last);
     }

@@ -293,6 +293,41 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(0u, 1u, 2u, 5u, 16u, 17u, 31u, 33u, 100u, 1000u, 3000u)),
     sort_case_name);
 
+class VariantOnly : public testing::TestWithParam<SortVariant> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VariantOnly);
+
+// A partition that finds its range in order ends the sort of that range, so a form must see a
+// single pair out of order wherever it lies: within a register, between two registers' keys, next
+// to the pivot record, or in the positions left to the scalar tail. Keys ascending (distinct, or
+// in runs of three equal ones) but for one pair of neighbours exchanged, at every position.
+TEST_P(VariantOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
+    const SortVariant& variant = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (uint32_t run : {1u, 3u}) {
+        for (uint32_t n : {40u, 64u, 65u, 131u}) {
+            std::vector<uint32_t> ascending(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                ascending[i] = i / run;
+            }
+            for (uint32_t p = 0; p + 1 < n; ++p) {
+                if (ascending[p] == ascending[p + 1]) {
+                    continue;
+                }
+                Records input = with_index_tags(ascending);
+                std::swap(input.keys[p], input.keys[p + 1]);
+                Records r = input;
+                variant.replace_sort(r.keys.data(), r.tags.data(), 0, n - 1);
+                ASSERT_EQ(r, stable_reference(input)) << "run=" << run << " n=" << n << " p=" << p;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, VariantOnly, testing::ValuesIn(vector_variants()),
+                         [](const testing::TestParamInfo<SortVariant>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
 // Both sorts of every form on every input pattern of the benchmarks, at small sizes and at those
 // around which the vector forms change paths (a register of 4, 8 or 16 keys, a group of four
 // registers, a step of eight blocks), aligned and not: the same result as the straight form.
