@@ -144,13 +144,7 @@ struct ObservingMoves {
     static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
                                 uint32_t R) {
         work->exchanges.push_back({mid, L, R});
-        if (L == R) {
-            for (uint32_t i = 0; i < L; ++i) {
-                swap_records(keys, tags, mid - L + i, mid + 1 + i);
-            }
-        } else {
-            exchange_blocks_by_cycles(keys, tags, mid, L, R);
-        }
+        exchange_blocks_with_cycles(keys, tags, mid, L, R);
     }
 };
 

@@ -1,6 +1,7 @@
 // Prints what the replace sort does to each input pattern's records, as recorded from its straight
 // form (every form does the same): the partitions and the positions they visit, the moves, the
-// positions of their stretches and how many of those hold the chain key, and the block exchanges.
+// positions of their stretches and how many of those hold the chain key, and the block exchanges
+// with the records they exchange (both blocks and the pivot) and those of their smaller blocks.
 // These counts say where a pattern's time can go.
 //
 //   replace_work [RECORDS=100000]
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
         n = static_cast<uint32_t>(value);
     }
     std::printf("%u records, seed %llu\n", n, static_cast<unsigned long long>(suite_seed()));
-    std::printf("%-14s %10s %14s %10s %14s %14s %10s\n", "pattern", "partitions", "visited",
-                "moves", "stretch", "chain", "exchanges");
+    std::printf("%-14s %10s %14s %10s %14s %14s %10s %12s %12s\n", "pattern", "partitions",
+                "visited", "moves", "stretch", "chain", "exchanges", "exchanged", "smaller");
     for (InputPattern pattern : all_input_patterns()) {
         TestSet sorted;
         const ReplaceWork work = record_replace_work(test_set(pattern, n), sorted);
@@ -42,10 +43,19 @@ int main(int argc, char** argv) {
         for (uint32_t records : work.chain_records) {
             chain += records;
         }
-        std::printf("%-14s %10zu %14llu %10zu %14llu %14llu %10zu\n", pattern_name(pattern),
-                    work.visits.size(), static_cast<unsigned long long>(visited), work.moves.size(),
-                    static_cast<unsigned long long>(stretch),
-                    static_cast<unsigned long long>(chain), work.exchanges.size());
+        uint64_t exchanged = 0;
+        uint64_t smaller = 0;
+        for (const BlockExchange& exchange : work.exchanges) {
+            exchanged += uint64_t{exchange.left_count} + exchange.right_count + 1;
+            smaller += exchange.left_count < exchange.right_count ? exchange.left_count
+                                                                  : exchange.right_count;
+        }
+        std::printf(
+            "%-14s %10zu %14llu %10zu %14llu %14llu %10zu %12llu %12llu\n", pattern_name(pattern),
+            work.visits.size(), static_cast<unsigned long long>(visited), work.moves.size(),
+            static_cast<unsigned long long>(stretch), static_cast<unsigned long long>(chain),
+            work.exchanges.size(), static_cast<unsigned long long>(exchanged),
+            static_cast<unsigned long long>(smaller));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 
 // The replace sort driving the NEON moves: the straight sort's code (replace_sort_impl.h),
 // compiled with the NEON kernels so that its moves are inlined.

@@ -147,6 +147,10 @@ void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t
     replace_right_vec<Avx2>(keys, tags, first, last);
 }
 
+void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+    exchange_blocks_vec<Avx2>(keys, tags, mid, L, R);
+}
+
 void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Avx2>{}, keys, tags, lo, hi);
 }

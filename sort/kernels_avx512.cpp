@@ -93,6 +93,10 @@ void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32
     replace_right_vec<Avx512>(keys, tags, first, last);
 }
 
+void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+    exchange_blocks_vec<Avx512>(keys, tags, mid, L, R);
+}
+
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Avx512>{}, keys, tags, lo, hi);
 }

@@ -75,6 +75,10 @@ void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t
     replace_right_vec<Neon>(keys, tags, first, last);
 }
 
+void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+    exchange_blocks_vec<Neon>(keys, tags, mid, L, R);
+}
+
 void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Neon>{}, keys, tags, lo, hi);
 }

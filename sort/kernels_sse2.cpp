@@ -78,6 +78,10 @@ void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t
     replace_right_vec<Sse2>(keys, tags, first, last);
 }
 
+void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+    exchange_blocks_vec<Sse2>(keys, tags, mid, L, R);
+}
+
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorMoves<Sse2>{}, keys, tags, lo, hi);
 }

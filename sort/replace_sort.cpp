@@ -38,6 +38,11 @@ void replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t
     sort_range(FixedMoves<replace_left_straight, replace_right_straight>{}, keys, tags, lo, hi);
 }
 
+void exchange_blocks_straight(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                              uint32_t R) {
+    exchange_blocks_with_cycles(keys, tags, mid, L, R);
+}
+
 void replace_sort_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                              MoveFn replace_left_fn, MoveFn replace_right_fn) {
     sort_range(PointerMoves{replace_left_fn, replace_right_fn}, keys, tags, lo, hi);

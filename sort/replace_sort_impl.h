@@ -145,6 +145,19 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
     }
 }
 
+// The straight exchange (see exchange_blocks_straight in sort.h): equal blocks record by record,
+// others along the permutation's cycles.
+inline void exchange_blocks_with_cycles(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
+                                        uint32_t R) {
+    if (L == R) {
+        for (uint32_t i = 0; i < L; ++i) {
+            swap_records(keys, tags, mid - L + i, mid + 1 + i);
+        }
+    } else {
+        exchange_blocks_by_cycles(keys, tags, mid, L, R);
+    }
+}
+
 // One partition of lo..hi (lo < hi) around the key of the middle record; see replace_sort.
 template <class Moves>
 Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo,
@@ -286,12 +299,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     if (L > 0 && R > 0) {
         if constexpr (ExchangesBlocks<Moves>::value) {
             Moves::exchange_blocks(keys, tags, mid, L, R);
-        } else if (L == R) {
-            for (uint32_t i = 0; i < L; ++i) {
-                swap_records(keys, tags, mid - L + i, mid + 1 + i);
-            }
         } else {
-            exchange_blocks_by_cycles(keys, tags, mid, L, R);
+            exchange_blocks_with_cycles(keys, tags, mid, L, R);
         }
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);

@@ -54,3 +54,7 @@ void collect_misplaced_straight(uint32_t* keys, uint32_t* tags, uint32_t pos, bo
                                 uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo,
                                 uint32_t hi);
 void replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+// The replace sort's exchange after a partition: [left block of L records, the pivot record at
+// mid, right block of R records] (L > 0, R > 0) becomes [right block, pivot record, left block],
+// each block in its order.
+void exchange_blocks_straight(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);

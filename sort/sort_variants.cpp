@@ -13,18 +13,20 @@
 const std::vector<SortVariant>& built_sort_variants() {
     static const std::vector<SortVariant> variants = {
         {InstructionSet::kStraight, "straight", insert_sort_straight, replace_left_straight,
-         replace_right_straight, replace_sort_straight, replace_sort_with_moves},
+         replace_right_straight, replace_sort_straight, replace_sort_with_moves,
+         exchange_blocks_straight},
 #if SORTBENCH_X86_KERNELS
         {InstructionSet::kSse2, "sse2", insert_sort_sse2, replace_left_sse2, replace_right_sse2,
-         replace_sort_sse2, replace_sort_sse2_with_moves},
+         replace_sort_sse2, replace_sort_sse2_with_moves, exchange_blocks_sse2},
         {InstructionSet::kAvx2, "avx2", insert_sort_avx2, replace_left_avx2, replace_right_avx2,
-         replace_sort_avx2, replace_sort_avx2_with_moves},
+         replace_sort_avx2, replace_sort_avx2_with_moves, exchange_blocks_avx2},
         {InstructionSet::kAvx512, "avx512", insert_sort_avx512, replace_left_avx512,
-         replace_right_avx512, replace_sort_avx512, replace_sort_avx512_with_moves},
+         replace_right_avx512, replace_sort_avx512, replace_sort_avx512_with_moves,
+         exchange_blocks_avx512},
 #endif
 #if SORTBENCH_NEON_KERNELS
         {InstructionSet::kNeon, "neon", insert_sort_neon, replace_left_neon, replace_right_neon,
-         replace_sort_neon, replace_sort_neon_with_moves},
+         replace_sort_neon, replace_sort_neon_with_moves, exchange_blocks_neon},
 #endif
     };
     return variants;

@@ -36,6 +36,7 @@
 using InsertSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n);
 using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 using RangeSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
+using ExchangeFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 using RangeSortWithMovesFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                       MoveFn replace_left_fn, MoveFn replace_right_fn);
 
@@ -51,6 +52,8 @@ struct SortVariant {
     // The form's replace sort (its partitions) calling the given moves in place of its own, for
     // tests that check every move call.
     RangeSortWithMovesFn replace_sort_with_moves;
+    // The replace sort's block exchange (exchange_blocks_straight in sort.h).
+    ExchangeFn exchange_blocks;
 };
 
 // Every form built into this program, the straight one first and the widest last. Which vector

@@ -9,14 +9,17 @@
 void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 
 void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 
 void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n);
 void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 
 // The replace sort driving the moves of one set: the straight sort's code (replace_sort_impl.h),
 // compiled with the set's kernels so that its moves are inlined.

@@ -323,6 +323,31 @@ TEST_P(VariantOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
     }
 }
 
+// The block exchange after a partition, for block lengths on both sides of the records an
+// exchange holds aside (16) and of a register's width, equal and not, one much longer than the
+// other (several exchanges of equal blocks before the rest), at two alignments.
+TEST_P(VariantOnly, ExchangeBlocksMatchesStraight) {
+    const SortVariant& variant = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    const uint32_t lengths[] = {1, 2, 3, 7, 15, 16, 17, 18, 31, 33, 64, 100, 257};
+    for (uint32_t L : lengths) {
+        for (uint32_t R : lengths) {
+            std::vector<uint32_t> keys(L + R + 1);
+            for (uint32_t i = 0; i < keys.size(); ++i) {
+                keys[i] = 1000 + i;
+            }
+            const Records input = with_index_tags(keys);
+            for (uint32_t offset : {0u, 3u}) {
+                Placed straight(input, offset, 2 * offset);
+                Placed fast = straight;
+                exchange_blocks_straight(straight.k(), straight.t(), L, L, R);
+                variant.exchange_blocks(fast.k(), fast.t(), L, L, R);
+                ASSERT_TRUE(fast == straight) << "L=" << L << " R=" << R << " offset=" << offset;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, VariantOnly, testing::ValuesIn(vector_variants()),
                          [](const testing::TestParamInfo<SortVariant>& case_info) {
                              return std::string(case_info.param.name);
