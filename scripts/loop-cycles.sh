@@ -24,8 +24,7 @@ bash scripts/ensure-packages.sh cmake make llvm g++-mingw-w64-i686-posix g++-min
 # (sort_range with the form's moves), not in the copy that calls other moves through pointers.
 loops=("insertion shift, 8 blocks|." "insertion shift, 1 block|." "group loop, right move|."
        "group loop, left move|." "visit step|sort_range<.*VectorMoves"
-       "misplaced record|sort_range<.*VectorMoves" "ordered skim step|sort_range<.*VectorMoves"
-       "skim step|sort_range<.*VectorMoves")
+       "misplaced record|sort_range<.*VectorMoves" "skim, four steps|sort_range<.*VectorMoves")
 declare -A objdump=([windows-x64]=x86_64-w64-mingw32-objdump [windows-x86]=i686-w64-mingw32-objdump)
 declare -A triple=([windows-x64]=x86_64-w64-windows-gnu [windows-x86]=i686-w64-windows-gnu)
 

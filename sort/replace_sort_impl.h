@@ -202,16 +202,20 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         bool skims = true;
         const auto skim_steps = [&] {
             if constexpr (SkimsSteps<Moves>::value) {
+                const uint32_t from = distance;
+                if (ordered) {
+                    // Keys in order have none misplaced: no run to count.
+                    distance = Moves::skim_ordered(keys, mid, distance, hi - mid, ordered);
+                }
                 const bool left_run = left_boundary == mid - distance;
                 const bool right_run = right_boundary == mid + distance;
-                const uint32_t from = distance;
-                distance = Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run,
-                                       right_run, ordered);
-                const uint32_t skimmed = distance - from;
-                if (skimmed != 0) {
-                    visits -= 2 * skimmed;
-                    take_left_run(left_run ? skimmed : 0);
-                    take_right_run(right_run ? skimmed : 0);
+                const uint32_t runs_from = distance;
+                distance =
+                    Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run, right_run);
+                take_left_run(left_run ? distance - runs_from : 0);
+                take_right_run(right_run ? distance - runs_from : 0);
+                if (distance != from) {
+                    visits -= 2 * (distance - from);
                     last_left_key = keys[mid - (distance - 1)];
                     last_right_key = keys[mid + (distance - 1)];
                 }

@@ -636,6 +636,37 @@ void exchange_blocks_vec(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t 
     }
 }
 
+// The partitions' steps from the one at `distance` (W positions on each side of mid, from that
+// distance on) up to the first for which `fails(left, right)` is nonzero, left and right the
+// addresses of the step's lowest key on each side, or up to the first that is not whole (one
+// reaching past `reach`): returns that step's distance. Four steps at a time, their results
+// combined into one test, while four are left.
+template <uint32_t W, class Fails>
+[[gnu::always_inline]] inline uint32_t skim_steps(const uint32_t* keys, uint32_t mid,
+                                                  uint32_t distance, uint32_t reach, Fails fails) {
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        if ((fails(l, r) | fails(l - W, r + W) | fails(l - 2 * W, r + 2 * W) |
+             fails(l - 3 * W, r + 3 * W)) != 0) {
+            break;
+        }
+    }
+    for (; step < steps; ++step) {
+        if (fails(left - step * W, right + step * W) != 0) {
+            break;
+        }
+    }
+    return distance + step * W;
+}
+
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
@@ -657,46 +688,36 @@ struct VectorMoves {
         return {V::gt_mask(left, pivot), V::gt_mask(pivot, right),
                 V::gt_mask(left, left_inner) == 0, V::gt_mask(right_inner, right) == 0};
     }
-    // The steps that move nothing, passed over with two loads and two compares each (and, while
-    // `ordered` holds, two more of each for order, from the keys one position further in: those
-    // are unchanged as nothing has moved since they were visited).
+    // The steps that move nothing while the partition has found its keys in order: each side
+    // compared with itself one position further in (those keys are unchanged, as nothing has
+    // moved). Keys in order from the pivot's outward are all in place, so no other compare is
+    // needed. Returns the distance of the first step out of order (and clears `ordered`), or of
+    // the first one that is not whole.
+    static uint32_t skim_ordered(const uint32_t* keys, uint32_t mid, uint32_t distance,
+                                 uint32_t reach, bool& ordered) {
+        // The left keys in memory order: not rising going outward is not falling going up.
+        const uint32_t next = skim_steps<V::kLanes>(
+            keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
+                return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
+                       V::gt_mask(V::loadu(right - 1), V::loadu(right));
+            });
+        ordered = next + V::kLanes - 1 > reach;
+        return next;
+    }
+    // The steps that move nothing, each side's keys all in place, or all misplaced in the run at
+    // its boundary (left_run, right_run): returns the distance of the first other step, or of the
+    // first one that is not whole.
     static uint32_t skim(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
-                         uint32_t pivot_key, bool left_run, bool right_run, bool& ordered) {
-        using Vec = typename V::Vec;
-        constexpr uint32_t W = V::kLanes;
-        constexpr unsigned kAll = (1u << W) - 1u;
+                         uint32_t pivot_key, bool left_run, bool right_run) {
+        constexpr unsigned kAll = (1u << V::kLanes) - 1u;
         const unsigned left_expected = left_run ? kAll : 0u;
         const unsigned right_expected = right_run ? kAll : 0u;
-        const Vec pivot = V::splat(pivot_key);
-        // The left keys in memory order: not rising going outward is not falling going up.
-        const auto differs = [&](Vec left, Vec right) {
-            return ((V::gt_mask(left, pivot) ^ left_expected) |
-                    (V::gt_mask(pivot, right) ^ right_expected)) != 0;
-        };
-        if (ordered) {
-            for (; distance + W - 1 <= reach; distance += W) {  // hot loop: ordered skim step
-                const uint32_t* left_keys = keys + mid - distance - (W - 1);
-                const uint32_t* right_keys = keys + mid + distance;
-                const Vec left = V::loadu(left_keys);
-                const Vec right = V::loadu(right_keys);
-                if (differs(left, right)) {
-                    return distance;
-                }
-                if ((V::gt_mask(left, V::loadu(left_keys + 1)) |
-                     V::gt_mask(V::loadu(right_keys - 1), right)) != 0) {
-                    ordered = false;
-                    distance += W;
-                    break;
-                }
-            }
-        }
-        for (; distance + W - 1 <= reach; distance += W) {  // hot loop: skim step
-            if (differs(V::loadu(keys + mid - distance - (W - 1)),
-                        V::loadu(keys + mid + distance))) {
-                return distance;
-            }
-        }
-        return distance;
+        const typename V::Vec pivot = V::splat(pivot_key);
+        return skim_steps<V::kLanes>(
+            keys, mid, distance, reach, [&](const uint32_t* left, const uint32_t* right) {
+                return (V::gt_mask(V::loadu(left), pivot) ^ left_expected) |
+                       (V::gt_mask(pivot, V::loadu(right)) ^ right_expected);
+            });
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         replace_left_vec<V>(keys, tags, first, last);
