@@ -9,28 +9,36 @@
 
 namespace {
 
-// For each mask of eight chain lanes, the chain lane next below and next above each lane (-1 for
-// none).
+// For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it
+// (`below`) or above it, that lane's number with the top bit set; 0 for every other lane. Widened
+// to 32 bits, one entry is both the lane permutation (which reads the low three bits) and the
+// masked store's choice of lanes (the top bits).
 struct ChainNeighbours {
     alignas(8) int8_t below[256][8];
     alignas(8) int8_t above[256][8];
 };
 
+constexpr int8_t kStoredLane = -128;
+
 constexpr ChainNeighbours chain_neighbours() {
     ChainNeighbours table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
-        int8_t nearest = -1;
+        int nearest = -1;
         for (unsigned l = 0; l < 8; ++l) {
-            table.below[mask][l] = nearest;
-            if ((mask >> l & 1u) != 0) {
-                nearest = static_cast<int8_t>(l);
+            const bool on_chain = (mask >> l & 1u) != 0;
+            table.below[mask][l] =
+                on_chain && nearest >= 0 ? static_cast<int8_t>(kStoredLane | nearest) : 0;
+            if (on_chain) {
+                nearest = static_cast<int>(l);
             }
         }
         nearest = -1;
         for (unsigned l = 8; l-- > 0;) {
-            table.above[mask][l] = nearest;
-            if ((mask >> l & 1u) != 0) {
-                nearest = static_cast<int8_t>(l);
+            const bool on_chain = (mask >> l & 1u) != 0;
+            table.above[mask][l] =
+                on_chain && nearest >= 0 ? static_cast<int8_t>(kStoredLane | nearest) : 0;
+            if (on_chain) {
+                nearest = static_cast<int>(l);
             }
         }
     }
@@ -119,17 +127,22 @@ struct Avx2 {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
     static constexpr bool kStoresEveryChainBlock = true;
-    // A lane permutation per chain mask: lane l takes the chain lane next below it (`below`) or
-    // above it. The lane without one (-1, which takes lane 7) is the chain lane a move stores
-    // nothing to.
-    static Vec chain_tags_up(Vec tags, unsigned chain) {
-        return _mm256_permutevar8x32_epi32(tags, neighbours(kChainNeighbours.below[chain]));
+    // One table entry gives the permutation and the lanes to store.
+    static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
+        store_neighbours(p, tags, kChainNeighbours.below[chain]);
     }
-    static Vec chain_tags_down(Vec tags, unsigned chain) {
-        return _mm256_permutevar8x32_epi32(tags, neighbours(kChainNeighbours.above[chain]));
+    static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
+        store_neighbours(p, tags, kChainNeighbours.above[chain]);
     }
-    static Vec neighbours(const int8_t* lanes) {
-        return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
+    static void store_neighbours(uint32_t* p, Vec tags, const int8_t* entry) {
+        const Vec lanes =
+            _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)));
+        const Vec moved = _mm256_permutevar8x32_epi32(tags, lanes);
+        if (spans_two_pages(p)) {
+            store_selected_lanes<Avx2>(p, moved, mask_of(lanes));
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, moved);
+        }
     }
 };
 

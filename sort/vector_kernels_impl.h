@@ -196,16 +196,17 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     }
 }
 
-// Whether V shifts a block's chain tags in registers: Vec chain_tags_up(Vec tags, unsigned chain)
-// gives each chain lane but the lowest the tag of the chain lane next below it; chain_tags_down
-// each but the highest the tag of the one next above it (the other lanes are left undefined, as
-// they are not stored). Such a V also has storeu_lanes take an empty
-// set of lanes, and says with kStoresEveryChainBlock whether a block with a single chain lane
-// (nothing to store) goes the same way as the others.
+// Whether V shifts a block's chain tags in registers: store_chain_tags_up(uint32_t* p, Vec tags,
+// unsigned chain) stores to each chain lane of the block at p but the lowest the tag (of `tags`)
+// of the chain lane next below it, and writes no other lane, at any address of a 32-bit word;
+// store_chain_tags_down to each but the highest the tag of the one next above it. Such a V says
+// with kStoresEveryChainBlock whether a block with a single chain lane (nothing to store) goes
+// the same way as the others.
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
-struct RotatesInRegisters<V, std::void_t<decltype(sizeof(V::chain_tags_up(V::splat(0), 0u)))>>
+struct RotatesInRegisters<V,
+                          std::void_t<decltype(V::store_chain_tags_up(nullptr, V::splat(0), 0u))>>
     : std::true_type {};
 
 // The lanes of a chain mask that the scan meets first and last.
@@ -278,9 +279,11 @@ template <class V, bool kScanUp, bool kWhole>
             const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
             // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
             // none, and is not stored.
-            V::storeu_lanes(p,
-                            kScanUp ? V::chain_tags_down(old, chain) : V::chain_tags_up(old, chain),
-                            passed_on);
+            if constexpr (kScanUp) {
+                V::store_chain_tags_down(p, old, chain);
+            } else {
+                V::store_chain_tags_up(p, old, chain);
+            }
         } else {
             // A stretch shorter than a vector: its chain lanes one by one.
             uint32_t* previous = p + first_lane<kScanUp>(chain);
