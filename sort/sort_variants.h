@@ -22,9 +22,12 @@
 //   partition compares the keys of a register's width of positions on each side of the pivot,
 //   for misplaced records and for order, before it collects the misplaced ones among them in the
 //   straight order; a run of misplaced records at a side's boundary (every position that side has
-//   visited misplaced) makes no move and is counted at once. The gathered blocks are exchanged
-//   across the pivot by reversals, a register at a time, to the same arrangement. The recursion is
-//   the straight code.
+//   visited misplaced) makes no move and is counted at once, and the steps that move nothing
+//   (each side all in place, or all in its run) are passed over four registers at a time, with
+//   only order compared while the keys so far are in order (they are then all in place). The
+//   gathered blocks are exchanged across the pivot to the same arrangement, a register at a time:
+//   equal blocks swapped, unequal ones by swaps of equal blocks until one is at most 16 records,
+//   which are held while the other moves past them. The recursion is the straight code.
 // No form's access, masked-off lanes included, reaches a page that holds none of the records of
 // its arrays (see vector_kernels_impl.h): arrays that end right before, or start right after, a
 // page the program does not own are sorted like any others.

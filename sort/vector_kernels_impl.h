@@ -219,19 +219,27 @@ unsigned last_lane(unsigned chain) {
     return kScanUp ? highest_lane(chain) : lowest_lane(chain);
 }
 
-// `if_set` where `bit` is nonzero, else `if_clear`, by a conditional move: the compiler, left to
-// itself, branches on some of them, and a branch on a chain bit is one no predictor learns. The
-// result is also hidden from the compiler, which would otherwise take a cell picked between a
-// local one and the arrays for the local one and drop a store through it.
-inline uintptr_t pick(uintptr_t bit, uintptr_t if_set, uintptr_t if_clear) {
+// One position of shift_chain_lanes: lane l's tag goes to the hole if lane l is on the chain, else
+// to `spare`, and a chain lane becomes the hole. Both choices are conditional moves on one bit test
+// (x86 inline asm): the compiler, left to itself, branches on some of them, and a branch on a chain
+// bit is one no predictor learns. The chosen cell is also hidden from the compiler, which would
+// otherwise take a cell picked between a local one and the arrays for the local one and drop a
+// store through it.
+[[gnu::always_inline]] inline void pass_lane_tag(uint32_t* p, unsigned l, uint32_t chain,
+                                                 uintptr_t& hole, uintptr_t spare) {
+    uintptr_t target = spare;
 #if defined(__i386__) || defined(__x86_64__)
-    asm("test %1, %1\n\tcmovnz %2, %0" : "+r"(if_clear) : "r"(bit), "r"(if_set) : "cc");
-    return if_clear;
+    asm("bt %[lane], %[chain]\n\tcmovc %[hole], %[target]\n\tcmovc %[here], %[hole]"
+        : [target] "+&r"(target), [hole] "+&r"(hole)
+        : [chain] "r"(chain), [lane] "Ir"(l), [here] "r"(reinterpret_cast<uintptr_t>(p + l))
+        : "cc");
 #else
-    uintptr_t picked = bit != 0 ? if_set : if_clear;
-    asm("" : "+r"(picked));
-    return picked;
+    const bool on_chain = (chain >> l & 1u) != 0;
+    target = on_chain ? hole : target;
+    hole = on_chain ? reinterpret_cast<uintptr_t>(p + l) : hole;
+    asm("" : "+r"(target), "+r"(hole));
 #endif
+    *reinterpret_cast<uint32_t*>(target) = p[l];
 }
 
 // shift_chain_tags for N lanes from p, all in the stretch, one at a time and without a branch per
@@ -245,10 +253,7 @@ template <unsigned N, bool kScanUp>
     const uintptr_t spare_address = reinterpret_cast<uintptr_t>(&spare);
     uintptr_t hole_address = reinterpret_cast<uintptr_t>(hole);
     for (unsigned i = 0; i < N; ++i) {
-        const unsigned l = kScanUp ? i : N - 1 - i;
-        const uintptr_t on_chain = chain & (1u << l);
-        *reinterpret_cast<uint32_t*>(pick(on_chain, hole_address, spare_address)) = p[l];
-        hole_address = pick(on_chain, reinterpret_cast<uintptr_t>(p + l), hole_address);
+        pass_lane_tag(p, kScanUp ? i : N - 1 - i, chain, hole_address, spare_address);
     }
     return reinterpret_cast<uint32_t*>(hole_address);
 }
