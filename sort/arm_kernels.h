@@ -1,5 +1,6 @@
-// Library-internal: the NEON forms of the moves and of the insertion sort, for AArch64, where NEON
-// (Advanced SIMD) is part of every CPU. Everything else goes through sort.h or sort_variants.h.
+// Library-internal: the NEON forms of the moves, of the replace sort's block exchange and of the
+// insertion sort, for AArch64, where NEON (Advanced SIMD) is part of every CPU. Everything else
+// goes through sort.h or sort_variants.h.
 #pragma once
 
 #include <cstdint>

@@ -276,7 +276,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         if (on_left) {
             const uint32_t pos = mid - distance;
             const uint32_t v = keys[pos];
-            if (v > last_left_key) {
+            if (ordered && v > last_left_key) {
                 ordered = false;
             }
             last_left_key = v;
@@ -287,7 +287,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         } else {
             const uint32_t pos = mid + distance;
             const uint32_t v = keys[pos];
-            if (v < last_right_key) {
+            if (ordered && v < last_right_key) {
                 ordered = false;
             }
             last_right_key = v;

@@ -1,7 +1,7 @@
-// Library-internal: the vector forms of the moves and of the insertion sort, one set per
-// instruction set, each defined in its own file compiled for that instruction set. Only code that
-// has checked that the CPU runs the set may call them; everything else goes through sort.h or
-// sort_variants.h.
+// Library-internal: the vector forms of the moves, of the replace sort's block exchange and of the
+// insertion sort, one set per instruction set, each defined in its own file compiled for that
+// instruction set. Only code that has checked that the CPU runs the set may call them; everything
+// else goes through sort.h or sort_variants.h.
 #pragma once
 
 #include <cstdint>
