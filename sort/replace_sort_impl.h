@@ -166,7 +166,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     const uint32_t mid = lo + span / 2 + (span & 1u);  // lo + ceil(span / 2)
     const uint32_t pivot_key = keys[mid];
 
-    bool ordered = true;  // every side's keys so far in order going outward
+    bool left_ordered = true;
+    bool right_ordered = true;
     uint32_t last_left_key = pivot_key;
     uint32_t last_right_key = pivot_key;
     uint32_t left_boundary = mid - 1;
@@ -203,9 +204,11 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         const auto skim_steps = [&] {
             if constexpr (SkimsSteps<Moves>::value) {
                 const uint32_t from = distance;
-                if (ordered) {
-                    // Keys in order have none misplaced: no run to count.
-                    distance = Moves::skim_ordered(keys, mid, distance, hi - mid, ordered);
+                if (left_ordered && right_ordered) {
+                    // Keys in order have none misplaced: no run to count. Only both sides'
+                    // order together counts, so a step out of order clears both.
+                    distance = Moves::skim_ordered(keys, mid, distance, hi - mid, left_ordered);
+                    right_ordered = left_ordered;
                 }
                 const bool left_run = left_boundary == mid - distance;
                 const bool right_run = right_boundary == mid + distance;
@@ -230,7 +233,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
             }
             const VisitedKeys found =
                 Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
-            ordered = ordered && found.left_in_order && found.right_in_order;
+            left_ordered = left_ordered && found.left_in_order;
+            right_ordered = right_ordered && found.right_in_order;
             last_left_key = keys[mid - distance - (W - 1)];
             last_right_key = keys[mid + distance + (W - 1)];
             unsigned left = found.left;
@@ -276,8 +280,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         if (on_left) {
             const uint32_t pos = mid - distance;
             const uint32_t v = keys[pos];
-            if (ordered && v > last_left_key) {
-                ordered = false;
+            if (left_ordered && v > last_left_key) {
+                left_ordered = false;
             }
             last_left_key = v;
             if (v > pivot_key) {
@@ -287,8 +291,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         } else {
             const uint32_t pos = mid + distance;
             const uint32_t v = keys[pos];
-            if (ordered && v < last_right_key) {
-                ordered = false;
+            if (right_ordered && v < last_right_key) {
+                right_ordered = false;
             }
             last_right_key = v;
             if (v < pivot_key) {
@@ -311,7 +315,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     } else if (R > 0) {
         moves.right(keys, tags, mid, mid + R);
     }
-    return {mid - L + R, ordered};
+    return {mid - L + R, left_ordered && right_ordered};
 }
 
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it
