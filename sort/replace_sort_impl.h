@@ -307,8 +307,12 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     if (L > 0 && R > 0) {
         if constexpr (ExchangesBlocks<Moves>::value) {
             Moves::exchange_blocks(keys, tags, mid, L, R);
+        } else if (L == R) {
+            for (uint32_t i = 0; i < L; ++i) {
+                swap_records(keys, tags, mid - L + i, mid + 1 + i);
+            }
         } else {
-            exchange_blocks_with_cycles(keys, tags, mid, L, R);
+            exchange_blocks_by_cycles(keys, tags, mid, L, R);
         }
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);
