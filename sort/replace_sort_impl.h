@@ -146,9 +146,11 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
 }
 
 // The straight exchange (see exchange_blocks_straight in sort.h): equal blocks record by record,
-// others along the permutation's cycles.
-inline void exchange_blocks_with_cycles(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
-                                        uint32_t R) {
+// others along the permutation's cycles. Always inlined: merely inlined, GCC gave the straight
+// partition around it other registers, and presorted keys took up to a quarter longer.
+[[gnu::always_inline]] inline void exchange_blocks_with_cycles(uint32_t* keys, uint32_t* tags,
+                                                               uint32_t mid, uint32_t L,
+                                                               uint32_t R) {
     if (L == R) {
         for (uint32_t i = 0; i < L; ++i) {
             swap_records(keys, tags, mid - L + i, mid + 1 + i);
@@ -307,12 +309,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     if (L > 0 && R > 0) {
         if constexpr (ExchangesBlocks<Moves>::value) {
             Moves::exchange_blocks(keys, tags, mid, L, R);
-        } else if (L == R) {
-            for (uint32_t i = 0; i < L; ++i) {
-                swap_records(keys, tags, mid - L + i, mid + 1 + i);
-            }
         } else {
-            exchange_blocks_by_cycles(keys, tags, mid, L, R);
+            exchange_blocks_with_cycles(keys, tags, mid, L, R);
         }
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);

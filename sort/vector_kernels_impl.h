@@ -650,8 +650,9 @@ void exchange_blocks_vec(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t 
 // reaching past `reach`): returns that step's distance. Four steps at a time, their results
 // combined into one test, while four are left.
 template <uint32_t W, class Fails>
-[[gnu::always_inline]] inline uint32_t skim_steps(const uint32_t* keys, uint32_t mid,
-                                                  uint32_t distance, uint32_t reach, Fails fails) {
+[[gnu::always_inline]] inline uint32_t first_failing_step(const uint32_t* keys, uint32_t mid,
+                                                          uint32_t distance, uint32_t reach,
+                                                          Fails fails) {
     if (distance + W - 1 > reach) {
         return distance;
     }
@@ -704,7 +705,7 @@ struct VectorMoves {
     static uint32_t skim_ordered(const uint32_t* keys, uint32_t mid, uint32_t distance,
                                  uint32_t reach, bool& ordered) {
         // The left keys in memory order: not rising going outward is not falling going up.
-        const uint32_t next = skim_steps<V::kLanes>(
+        const uint32_t next = first_failing_step<V::kLanes>(
             keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
                 return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
                        V::gt_mask(V::loadu(right - 1), V::loadu(right));
@@ -721,7 +722,7 @@ struct VectorMoves {
         const unsigned left_expected = left_run ? kAll : 0u;
         const unsigned right_expected = right_run ? kAll : 0u;
         const typename V::Vec pivot = V::splat(pivot_key);
-        return skim_steps<V::kLanes>(
+        return first_failing_step<V::kLanes>(
             keys, mid, distance, reach, [&](const uint32_t* left, const uint32_t* right) {
                 return (V::gt_mask(V::loadu(left), pivot) ^ left_expected) |
                        (V::gt_mask(pivot, V::loadu(right)) ^ right_expected);
