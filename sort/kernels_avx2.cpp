@@ -16,6 +16,8 @@ namespace {
 struct ChainNeighbours {
     alignas(8) int8_t below[256][8];
     alignas(8) int8_t above[256][8];
+    uint8_t lowest[256];   // the lowest chain lane (0 for no chain lane)
+    uint8_t highest[256];  // the highest chain lane (0 for no chain lane)
 };
 
 constexpr int8_t kStoredLane = -128;
@@ -32,6 +34,8 @@ constexpr ChainNeighbours chain_neighbours() {
                 nearest = static_cast<int>(l);
             }
         }
+        table.lowest[mask] = mask != 0 ? static_cast<uint8_t>(__builtin_ctz(mask)) : 0;
+        table.highest[mask] = mask != 0 ? static_cast<uint8_t>(31 - __builtin_clz(mask)) : 0;
         nearest = -1;
         for (unsigned l = 8; l-- > 0;) {
             const bool on_chain = (mask >> l & 1u) != 0;
@@ -127,18 +131,26 @@ struct Avx2 {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
     static constexpr bool kStoresEveryChainBlock = true;
-    // One table entry gives the permutation and the lanes to store.
+    // The lowest and highest of a block's chain lanes, from tables: BSR is several micro-ops on
+    // some AMD cores, and LZCNT is not part of AVX2.
+    static unsigned lowest_chain_lane(unsigned chain) { return kChainNeighbours.lowest[chain]; }
+    static unsigned highest_chain_lane(unsigned chain) { return kChainNeighbours.highest[chain]; }
+    // One table entry gives the permutation and the lanes to store. kWhole: the block lies in
+    // the stretch, so its unselected lanes' memory is the arrays' own.
+    template <bool kWhole>
     static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours(p, tags, kChainNeighbours.below[chain]);
+        store_neighbours<kWhole>(p, tags, kChainNeighbours.below[chain]);
     }
+    template <bool kWhole>
     static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours(p, tags, kChainNeighbours.above[chain]);
+        store_neighbours<kWhole>(p, tags, kChainNeighbours.above[chain]);
     }
+    template <bool kWhole>
     static void store_neighbours(uint32_t* p, Vec tags, const int8_t* entry) {
         const Vec lanes =
             _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)));
         const Vec moved = _mm256_permutevar8x32_epi32(tags, lanes);
-        if (spans_two_pages(p)) {
+        if (!kWhole && spans_two_pages(p)) {
             store_selected_lanes<Avx2>(p, moved, mask_of(lanes));
         } else {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, moved);

@@ -67,12 +67,14 @@ struct Avx512 {
     static constexpr bool kStoresEveryChainBlock = false;
     // The chain lanes' tags packed from lane 0 up, moved one lane along, and spread back over the
     // chain lanes; the chain lane that receives no neighbour's tag is not stored.
+    template <bool kWhole>
     static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
         const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         const Vec moved = _mm512_maskz_expand_epi32(
             k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 15));
         storeu_lanes(p, moved, chain & (chain - 1u));  // all but the lowest
     }
+    template <bool kWhole>
     static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
         const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         const Vec moved = _mm512_maskz_expand_epi32(

@@ -205,9 +205,16 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
-struct RotatesInRegisters<V,
-                          std::void_t<decltype(V::store_chain_tags_up(nullptr, V::splat(0), 0u))>>
+struct RotatesInRegisters<
+    V, std::void_t<decltype(V::template store_chain_tags_up<true>(nullptr, V::splat(0), 0u))>>
     : std::true_type {};
+
+// Whether V looks up a block's lowest and highest chain lanes: lowest_chain_lane(unsigned chain)
+// and highest_chain_lane(unsigned chain), for a nonzero chain mask of one block.
+template <class V, class = void>
+struct LooksUpChainEnds : std::false_type {};
+template <class V>
+struct LooksUpChainEnds<V, std::void_t<decltype(V::lowest_chain_lane(1u))>> : std::true_type {};
 
 // The lanes of a chain mask that the scan meets first and last.
 template <bool kScanUp>
@@ -217,6 +224,22 @@ unsigned first_lane(unsigned chain) {
 template <bool kScanUp>
 unsigned last_lane(unsigned chain) {
     return kScanUp ? highest_lane(chain) : lowest_lane(chain);
+}
+template <class V, bool kScanUp>
+unsigned first_chain_lane(unsigned chain) {
+    if constexpr (LooksUpChainEnds<V>::value) {
+        return kScanUp ? V::lowest_chain_lane(chain) : V::highest_chain_lane(chain);
+    } else {
+        return first_lane<kScanUp>(chain);
+    }
+}
+template <class V, bool kScanUp>
+unsigned last_chain_lane(unsigned chain) {
+    if constexpr (LooksUpChainEnds<V>::value) {
+        return kScanUp ? V::highest_chain_lane(chain) : V::lowest_chain_lane(chain);
+    } else {
+        return last_lane<kScanUp>(chain);
+    }
 }
 
 // One position of shift_chain_lanes: lane l's tag goes to the hole if lane l is on the chain, else
@@ -271,10 +294,10 @@ template <class V, bool kScanUp, bool kWhole>
         if (chain == 0) {
             return hole;
         }
-        *hole = p[first_lane<kScanUp>(chain)];
-        const unsigned last = last_lane<kScanUp>(chain);
-        const unsigned passed_on = chain ^ 1u << last;
+        *hole = p[first_chain_lane<V, kScanUp>(chain)];
+        const unsigned last = last_chain_lane<V, kScanUp>(chain);
         if constexpr (RotatesInRegisters<V>::value) {
+            const unsigned passed_on = chain ^ 1u << last;
             // With V::kStoresEveryChainBlock, stored even when no lane is passed on: a branch on
             // it would often miss where chain records are neither rare nor dense. (Measured: AVX2
             // gains, 16 keys 0.84x the time; AVX-512 loses, 2 keys 1.24x, so it keeps the branch.)
@@ -285,9 +308,9 @@ template <class V, bool kScanUp, bool kWhole>
             // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
             // none, and is not stored.
             if constexpr (kScanUp) {
-                V::store_chain_tags_down(p, old, chain);
+                V::template store_chain_tags_down<kWhole>(p, old, chain);
             } else {
-                V::store_chain_tags_up(p, old, chain);
+                V::template store_chain_tags_up<kWhole>(p, old, chain);
             }
         } else {
             // A stretch shorter than a vector: its chain lanes one by one.
