@@ -20,11 +20,13 @@ mcpu=${1:-skylake-avx512}
 
 bash scripts/ensure-packages.sh cmake make llvm g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-# Each loop, and the functions it is looked for in: the partitions' loops in the sort's own
-# (sort_range with the form's moves), not in the copy that calls other moves through pointers.
+# Each loop, the functions it is looked for in (the partitions' loops in the sort's own:
+# sort_range with the form's moves, not the copy that calls other moves through pointers), and
+# the forms that have it, if not every one.
 loops=("insertion shift, 8 blocks|." "insertion shift, 1 block|." "group loop, right move|."
        "group loop, left move|." "visit step|sort_range<.*VectorMoves"
-       "misplaced record|sort_range<.*VectorMoves" "skim, four steps|sort_range<.*VectorMoves")
+       "misplaced record|sort_range<.*VectorMoves" "skim, four steps|sort_range<.*VectorMoves"
+       "ordered skim, four steps|sort_range<.*VectorMoves|avx512")
 declare -A objdump=([windows-x64]=x86_64-w64-mingw32-objdump [windows-x86]=i686-w64-mingw32-objdump)
 declare -A triple=([windows-x64]=x86_64-w64-windows-gnu [windows-x86]=i686-w64-windows-gnu)
 
@@ -77,8 +79,8 @@ range() {
 echo "llvm-mca $(llvm-mca --version | awk '/LLVM version/ { print $NF }'), -mcpu=$mcpu; cycles per iteration of each loop's steady-state path"
 printf '%-26s %-7s %9s %9s %6s %13s  %s\n' loop form 64-bit 32-bit 32/64 instructions "calls (32-bit)"
 for loop in "${loops[@]}"; do
-  name=${loop%|*} functions=${loop#*|}
-  for form in sse2 avx2 avx512; do
+  IFS='|' read -r name functions forms <<<"$loop"
+  for form in ${forms:-sse2 avx2 avx512}; do
     wide=$(measure windows-x64 "$form" "$name" "$functions")
     narrow=$(measure windows-x86 "$form" "$name" "$functions")
     c64=$(range 1 <<<"$wide") c32=$(range 1 <<<"$narrow")

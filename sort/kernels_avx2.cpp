@@ -120,6 +120,7 @@ struct Avx2 {
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(lower, cur, 0x21), 12);
     }
+    static constexpr bool kSkimsByLoad = true;
     // Each block is rotated up by one lane once (one lane-crossing shuffle), and a shift then
     // takes lane 0 from the rotated lower block (a blend); loads stay aligned.
     static constexpr bool kShiftByLoad = false;

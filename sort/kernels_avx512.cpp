@@ -56,8 +56,12 @@ struct Avx512 {
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm512_mask_alignr_epi32(cur, k(0xFFFFu), cur, lower, 15);
     }
+    static Vec shift_out(Vec cur, Vec upper) {
+        return _mm512_mask_alignr_epi32(cur, k(0xFFFFu), upper, cur, 1);
+    }
     // valignd is one instruction on two sources, and a 64-byte load at an offset of one position
     // would span two cache lines every time.
+    static constexpr bool kSkimsByLoad = false;
     static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }

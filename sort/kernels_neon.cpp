@@ -50,6 +50,7 @@ struct Neon {
     static unsigned gt_mask(Vec a, Vec b) { return mask_of(vcgtq_u32(a, b)); }
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
+    static constexpr bool kSkimsByLoad = true;
     // vext is one instruction on two sources: loads stay aligned.
     static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }

@@ -49,6 +49,7 @@ struct Sse2 {
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm_or_si128(_mm_slli_si128(cur, 4), _mm_srli_si128(lower, 12));
     }
+    static constexpr bool kSkimsByLoad = true;
     // Each block is rotated up by one lane once, and a shift then takes lane 0 from the rotated
     // lower block; loads stay aligned.
     static constexpr bool kShiftByLoad = true;

@@ -32,6 +32,10 @@
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec reverse(Vec) -- the lanes in reverse order;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
+//   bool kSkimsByLoad -- the ordered partitions' skims take the keys one position further in with
+//       a second load at an offset of one position; else from the blocks next to the step's,
+//       through shift_in and
+//   Vec shift_out(Vec cur, Vec upper) -- lane l = cur's lane l + 1, the top lane = upper's lane 0;
 //   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
 //       at an offset of one position; else from the aligned blocks, through:
 //   Vec prepare_shift(Vec), Vec shift_prepared(Vec cur, Vec lower) -- shift_in of two blocks
@@ -699,6 +703,57 @@ template <uint32_t W, class Fails>
     return distance + step * W;
 }
 
+// The steps of an ordered partition from the one at `distance` up to the first with a key out of
+// order on either side (a left key above the one next above it, a right key below the one next
+// below it), or up to the first that is not whole: returns that step's distance. As
+// first_failing_step, but each step loads one block per side: the keys one position further in
+// come from that block and the block of the step before (V::shift_out, V::shift_in), where a
+// second load at an offset of one position would span two cache lines (always so for 64-byte
+// blocks). The first step's inner blocks lie between mid - distance + 1 and mid + distance - 1,
+// within W - 1 positions of the step's own keys, and so inside the range.
+template <class V>
+[[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
+                                                            uint32_t distance, uint32_t reach) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    Vec inner_left = V::loadu(left + W);
+    Vec inner_right = V::loadu(right - W);
+    auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
+        return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
+    };
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: ordered skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        const Vec l0 = V::loadu(l), l1 = V::loadu(l - W), l2 = V::loadu(l - 2 * W),
+                  l3 = V::loadu(l - 3 * W);
+        const Vec r0 = V::loadu(r), r1 = V::loadu(r + W), r2 = V::loadu(r + 2 * W),
+                  r3 = V::loadu(r + 3 * W);
+        if ((fails(l0, inner_left, r0, inner_right) | fails(l1, l0, r1, r0) |
+             fails(l2, l1, r2, r1) | fails(l3, l2, r3, r2)) != 0) {
+            break;
+        }
+        inner_left = l3;
+        inner_right = r3;
+    }
+    for (; step < steps; ++step) {
+        const Vec l = V::loadu(left - step * W);
+        const Vec r = V::loadu(right + step * W);
+        if (fails(l, inner_left, r, inner_right) != 0) {
+            break;
+        }
+        inner_left = l;
+        inner_right = r;
+    }
+    return distance + step * W;
+}
+
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
@@ -728,11 +783,16 @@ struct VectorMoves {
     static uint32_t skim_ordered(const uint32_t* keys, uint32_t mid, uint32_t distance,
                                  uint32_t reach, bool& ordered) {
         // The left keys in memory order: not rising going outward is not falling going up.
-        const uint32_t next = first_failing_step<V::kLanes>(
-            keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
-                return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
-                       V::gt_mask(V::loadu(right - 1), V::loadu(right));
-            });
+        uint32_t next;
+        if constexpr (V::kSkimsByLoad) {
+            next = first_failing_step<V::kLanes>(
+                keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
+                    return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
+                           V::gt_mask(V::loadu(right - 1), V::loadu(right));
+                });
+        } else {
+            next = first_unordered_step<V>(keys, mid, distance, reach);
+        }
         ordered = next + V::kLanes - 1 > reach;
         return next;
     }
