@@ -111,10 +111,13 @@ struct Avx2 {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
     }
     // Unsigned order from the signed compare, with the top bits flipped.
-    static unsigned gt_mask(Vec a, Vec b) {
+    static Vec gt(Vec a, Vec b) {
         const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-        return mask_of(_mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip)));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip));
     }
+    static unsigned gt_mask(Vec a, Vec b) { return mask_of(gt(a, b)); }
+    static Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+    static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
     // The byte shift works within 128-bit halves: the permute supplies each half's incoming lane
     // (lower's lane 7 for the low half, cur's lane 3 for the high half).
     static Vec shift_in(Vec cur, Vec lower) {

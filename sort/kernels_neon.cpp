@@ -47,7 +47,10 @@ struct Neon {
         const Vec pairs_swapped = vrev64q_u32(v);
         return vcombine_u32(vget_high_u32(pairs_swapped), vget_low_u32(pairs_swapped));
     }
-    static unsigned gt_mask(Vec a, Vec b) { return mask_of(vcgtq_u32(a, b)); }
+    static Vec gt(Vec a, Vec b) { return vcgtq_u32(a, b); }
+    static unsigned gt_mask(Vec a, Vec b) { return mask_of(gt(a, b)); }
+    static Vec both(Vec a, Vec b) { return vandq_u32(a, b); }
+    static Vec either(Vec a, Vec b) { return vorrq_u32(a, b); }
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
     static constexpr bool kSkimsByLoad = true;

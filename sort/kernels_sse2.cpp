@@ -42,10 +42,13 @@ struct Sse2 {
     }
     static Vec reverse(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
     // Unsigned order from the signed compare, with the top bits flipped.
-    static unsigned gt_mask(Vec a, Vec b) {
+    static Vec gt(Vec a, Vec b) {
         const Vec flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        return mask_of(_mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)));
+        return _mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip));
     }
+    static unsigned gt_mask(Vec a, Vec b) { return mask_of(gt(a, b)); }
+    static Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm_or_si128(_mm_slli_si128(cur, 4), _mm_srli_si128(lower, 12));
     }

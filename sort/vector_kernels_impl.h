@@ -29,6 +29,10 @@
 //       the unselected lanes may also lie on a neighbouring page that holds none of the arrays'
 //       records: V keeps off it;
 //   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
+//   optionally, for V whose compares give vectors: Vec gt(Vec a, Vec b) -- all ones in the lanes
+//       where a > b unsigned, else zero; Vec both(Vec, Vec), Vec either(Vec, Vec) -- bitwise and,
+//       or; unsigned mask_of(Vec) -- bit l for each lane l of all ones (lanes all ones or zero);
+//       the partitions' skims then combine their compares in registers (first_step_off_runs);
 //   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
 //   Vec reverse(Vec) -- the lanes in reverse order;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
@@ -200,12 +204,13 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     }
 }
 
-// Whether V shifts a block's chain tags in registers: store_chain_tags_up(uint32_t* p, Vec tags,
-// unsigned chain) stores to each chain lane of the block at p but the lowest the tag (of `tags`)
-// of the chain lane next below it, and writes no other lane, at any address of a 32-bit word;
-// store_chain_tags_down to each but the highest the tag of the one next above it. Such a V says
-// with kStoresEveryChainBlock whether a block with a single chain lane (nothing to store) goes
-// the same way as the others.
+// Whether V shifts a block's chain tags in registers: store_chain_tags_up<kWhole>(uint32_t* p,
+// Vec tags, unsigned chain) stores to each chain lane of the block at p but the lowest the tag
+// (of `tags`) of the chain lane next below it, and writes no other lane, at any address of a
+// 32-bit word; store_chain_tags_down<kWhole> to each but the highest the tag of the one next above
+// it. kWhole: the whole block lies in the stretch, so no lane's memory is outside the arrays.
+// Such a V says with kStoresEveryChainBlock whether a block with a single chain lane (nothing to
+// store) goes the same way as the others.
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
@@ -754,6 +759,62 @@ template <class V>
     return distance + step * W;
 }
 
+// Whether V's compares give vectors, which the skims combine in registers (the V interface above).
+template <class V, class = void>
+struct ComparesToVectors : std::false_type {};
+template <class V>
+struct ComparesToVectors<V, std::void_t<decltype(void(V::gt(V::splat(0), V::splat(0))))>>
+    : std::true_type {};
+
+// VectorMoves::skim for V whose compares give vectors, with the runs at the boundaries fixed:
+// the steps from `distance` up to the first where a left key's place (above the pivot or not)
+// differs from kLeftRun or a right key's (below the pivot or not) from kRightRun, or up to the
+// first that is not whole. Four steps' compares are combined in registers, and-ed on a side
+// expected in its run (every lane set), or-ed on the other (none set), and tested once: one mask
+// per side instead of one per side and step.
+template <class V, bool kLeftRun, bool kRightRun>
+uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
+                             uint32_t pivot_key) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    constexpr unsigned kAll = (1u << W) - 1u;
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    const Vec pivot = V::splat(pivot_key);
+    // The lanes of misplaced keys: on the left above the pivot, on the right below it.
+    auto left_misplaced = [&](const uint32_t* l) { return V::gt(V::loadu(l), pivot); };
+    auto right_misplaced = [&](const uint32_t* r) { return V::gt(pivot, V::loadu(r)); };
+    auto combine = [](bool run, Vec a, Vec b) { return run ? V::both(a, b) : V::either(a, b); };
+    auto off = [](Vec left_lanes, Vec right_lanes) {
+        return (V::mask_of(left_lanes) ^ (kLeftRun ? kAll : 0u)) |
+               (V::mask_of(right_lanes) ^ (kRightRun ? kAll : 0u));
+    };
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        const Vec left_lanes =
+            combine(kLeftRun, combine(kLeftRun, left_misplaced(l), left_misplaced(l - W)),
+                    combine(kLeftRun, left_misplaced(l - 2 * W), left_misplaced(l - 3 * W)));
+        const Vec right_lanes =
+            combine(kRightRun, combine(kRightRun, right_misplaced(r), right_misplaced(r + W)),
+                    combine(kRightRun, right_misplaced(r + 2 * W), right_misplaced(r + 3 * W)));
+        if (off(left_lanes, right_lanes) != 0) {
+            break;
+        }
+    }
+    for (; step < steps; ++step) {
+        if (off(left_misplaced(left - step * W), right_misplaced(right + step * W)) != 0) {
+            break;
+        }
+    }
+    return distance + step * W;
+}
+
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
@@ -801,6 +862,18 @@ struct VectorMoves {
     // first one that is not whole.
     static uint32_t skim(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
                          uint32_t pivot_key, bool left_run, bool right_run) {
+        if constexpr (ComparesToVectors<V>::value) {
+            if (left_run) {
+                return right_run ? first_step_off_runs<V, true, true>(keys, mid, distance, reach,
+                                                                      pivot_key)
+                                 : first_step_off_runs<V, true, false>(keys, mid, distance, reach,
+                                                                       pivot_key);
+            }
+            return right_run
+                       ? first_step_off_runs<V, false, true>(keys, mid, distance, reach, pivot_key)
+                       : first_step_off_runs<V, false, false>(keys, mid, distance, reach,
+                                                              pivot_key);
+        }
         constexpr unsigned kAll = (1u << V::kLanes) - 1u;
         const unsigned left_expected = left_run ? kAll : 0u;
         const unsigned right_expected = right_run ? kAll : 0u;
