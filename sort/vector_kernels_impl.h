@@ -676,6 +676,43 @@ void exchange_blocks_vec(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t 
     }
 }
 
+// Whether V's compares give vectors, which the skims combine in registers (the V interface above).
+template <class V, class = void>
+struct ComparesToVectors : std::false_type {};
+template <class V>
+struct ComparesToVectors<V, std::void_t<decltype(void(V::gt(V::splat(0), V::splat(0))))>>
+    : std::true_type {};
+
+// first_failing_step for V whose compares give vectors: fails(left, right) gives the lanes that
+// fail, as a vector; four steps' lanes are or-ed in registers and taken as one mask.
+template <class V, class Fails>
+[[gnu::always_inline]] inline uint32_t first_failing_step_in_registers(
+    const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach, Fails fails) {
+    constexpr uint32_t W = V::kLanes;
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        if (V::mask_of(V::either(
+                V::either(fails(l, r), fails(l - W, r + W)),
+                V::either(fails(l - 2 * W, r + 2 * W), fails(l - 3 * W, r + 3 * W)))) != 0) {
+            break;
+        }
+    }
+    for (; step < steps; ++step) {
+        if (V::mask_of(fails(left - step * W, right + step * W)) != 0) {
+            break;
+        }
+    }
+    return distance + step * W;
+}
+
 // The partitions' steps from the one at `distance` (W positions on each side of mid, from that
 // distance on) up to the first for which `fails(left, right)` is nonzero, left and right the
 // addresses of the step's lowest key on each side, or up to the first that is not whole (one
@@ -759,13 +796,6 @@ template <class V>
     return distance + step * W;
 }
 
-// Whether V's compares give vectors, which the skims combine in registers (the V interface above).
-template <class V, class = void>
-struct ComparesToVectors : std::false_type {};
-template <class V>
-struct ComparesToVectors<V, std::void_t<decltype(void(V::gt(V::splat(0), V::splat(0))))>>
-    : std::true_type {};
-
 // VectorMoves::skim for V whose compares give vectors, with the runs at the boundaries fixed:
 // the steps from `distance` up to the first where a left key's place (above the pivot or not)
 // differs from kLeftRun or a right key's (below the pivot or not) from kRightRun, or up to the
@@ -845,7 +875,13 @@ struct VectorMoves {
                                  uint32_t reach, bool& ordered) {
         // The left keys in memory order: not rising going outward is not falling going up.
         uint32_t next;
-        if constexpr (V::kSkimsByLoad) {
+        if constexpr (V::kSkimsByLoad && ComparesToVectors<V>::value) {
+            next = first_failing_step_in_registers<V>(
+                keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
+                    return V::either(V::gt(V::loadu(left), V::loadu(left + 1)),
+                                     V::gt(V::loadu(right - 1), V::loadu(right)));
+                });
+        } else if constexpr (V::kSkimsByLoad) {
             next = first_failing_step<V::kLanes>(
                 keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
                     return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
