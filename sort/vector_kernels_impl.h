@@ -751,8 +751,9 @@ template <uint32_t W, class Fails>
 // first_failing_step, but each step loads one block per side: the keys one position further in
 // come from that block and the block of the step before (V::shift_out, V::shift_in), where a
 // second load at an offset of one position would span two cache lines (always so for 64-byte
-// blocks). The first step's inner blocks lie between mid - distance + 1 and mid + distance - 1,
-// within W - 1 positions of the step's own keys, and so inside the range.
+// blocks). Before the first step, the inner blocks are the W keys next inward of each side's
+// block: they may reach across mid, but no further than the other side's block of that step,
+// which is whole, so they stay inside the range.
 template <class V>
 [[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
                                                             uint32_t distance, uint32_t reach) {
