@@ -683,12 +683,17 @@ template <class V>
 struct ComparesToVectors<V, std::void_t<decltype(void(V::gt(V::splat(0), V::splat(0))))>>
     : std::true_type {};
 
-// first_failing_step for V whose compares give vectors: fails(left, right) gives the lanes that
-// fail, as a vector; four steps' lanes are or-ed in registers and taken as one mask.
-template <class V, class Fails>
-[[gnu::always_inline]] inline uint32_t first_failing_step_in_registers(
-    const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach, Fails fails) {
-    constexpr uint32_t W = V::kLanes;
+// The partitions' steps from the one at `distance` (W positions on each side of mid, from that
+// distance on) up to the first that fails, or up to the first that is not whole (one reaching
+// past `reach`): returns that step's distance. fails(left, right), left and right the addresses
+// of the step's lowest key on each side, gives a step's result; combine(a, b) joins two results
+// (of consecutive steps); failed(result) says whether a result fails. Four steps at a time, their
+// results combined into one test, while four are left.
+template <uint32_t W, class Fails, class Combine, class Failed>
+[[gnu::always_inline]] inline uint32_t first_failing_step(const uint32_t* keys, uint32_t mid,
+                                                          uint32_t distance, uint32_t reach,
+                                                          Fails fails, Combine combine,
+                                                          Failed failed) {
     if (distance + W - 1 > reach) {
         return distance;
     }
@@ -699,50 +704,27 @@ template <class V, class Fails>
     for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
         const uint32_t* l = left - step * W;
         const uint32_t* r = right + step * W;
-        if (V::mask_of(V::either(
-                V::either(fails(l, r), fails(l - W, r + W)),
-                V::either(fails(l - 2 * W, r + 2 * W), fails(l - 3 * W, r + 3 * W)))) != 0) {
+        if (failed(combine(combine(fails(l, r), fails(l - W, r + W)),
+                           combine(fails(l - 2 * W, r + 2 * W), fails(l - 3 * W, r + 3 * W))))) {
             break;
         }
     }
     for (; step < steps; ++step) {
-        if (V::mask_of(fails(left - step * W, right + step * W)) != 0) {
+        if (failed(fails(left - step * W, right + step * W))) {
             break;
         }
     }
     return distance + step * W;
 }
 
-// The partitions' steps from the one at `distance` (W positions on each side of mid, from that
-// distance on) up to the first for which `fails(left, right)` is nonzero, left and right the
-// addresses of the step's lowest key on each side, or up to the first that is not whole (one
-// reaching past `reach`): returns that step's distance. Four steps at a time, their results
-// combined into one test, while four are left.
+// first_failing_step for results that are masks of lanes: a step fails when any lane does.
 template <uint32_t W, class Fails>
 [[gnu::always_inline]] inline uint32_t first_failing_step(const uint32_t* keys, uint32_t mid,
                                                           uint32_t distance, uint32_t reach,
                                                           Fails fails) {
-    if (distance + W - 1 > reach) {
-        return distance;
-    }
-    const uint32_t steps = (reach - distance + 1) / W;
-    const uint32_t* left = keys + mid - distance - (W - 1);
-    const uint32_t* right = keys + mid + distance;
-    uint32_t step = 0;
-    for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
-        const uint32_t* l = left - step * W;
-        const uint32_t* r = right + step * W;
-        if ((fails(l, r) | fails(l - W, r + W) | fails(l - 2 * W, r + 2 * W) |
-             fails(l - 3 * W, r + 3 * W)) != 0) {
-            break;
-        }
-    }
-    for (; step < steps; ++step) {
-        if (fails(left - step * W, right + step * W) != 0) {
-            break;
-        }
-    }
-    return distance + step * W;
+    return first_failing_step<W>(
+        keys, mid, distance, reach, fails, [](unsigned a, unsigned b) { return a | b; },
+        [](unsigned lanes) { return lanes != 0; });
 }
 
 // The steps of an ordered partition from the one at `distance` up to the first with a key out of
@@ -807,43 +789,25 @@ template <class V, bool kLeftRun, bool kRightRun>
 uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
                              uint32_t pivot_key) {
     using Vec = typename V::Vec;
-    constexpr uint32_t W = V::kLanes;
-    constexpr unsigned kAll = (1u << W) - 1u;
-    if (distance + W - 1 > reach) {
-        return distance;
-    }
-    const uint32_t steps = (reach - distance + 1) / W;
-    const uint32_t* left = keys + mid - distance - (W - 1);
-    const uint32_t* right = keys + mid + distance;
-    const Vec pivot = V::splat(pivot_key);
-    // The lanes of misplaced keys: on the left above the pivot, on the right below it.
-    auto left_misplaced = [&](const uint32_t* l) { return V::gt(V::loadu(l), pivot); };
-    auto right_misplaced = [&](const uint32_t* r) { return V::gt(pivot, V::loadu(r)); };
-    auto combine = [](bool run, Vec a, Vec b) { return run ? V::both(a, b) : V::either(a, b); };
-    auto off = [](Vec left_lanes, Vec right_lanes) {
-        return (V::mask_of(left_lanes) ^ (kLeftRun ? kAll : 0u)) |
-               (V::mask_of(right_lanes) ^ (kRightRun ? kAll : 0u));
+    constexpr unsigned kAll = (1u << V::kLanes) - 1u;
+    // Per side, the lanes of misplaced keys: on the left above the pivot, on the right below it.
+    struct Sides {
+        Vec left, right;
     };
-    uint32_t step = 0;
-    for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
-        const uint32_t* l = left - step * W;
-        const uint32_t* r = right + step * W;
-        const Vec left_lanes =
-            combine(kLeftRun, combine(kLeftRun, left_misplaced(l), left_misplaced(l - W)),
-                    combine(kLeftRun, left_misplaced(l - 2 * W), left_misplaced(l - 3 * W)));
-        const Vec right_lanes =
-            combine(kRightRun, combine(kRightRun, right_misplaced(r), right_misplaced(r + W)),
-                    combine(kRightRun, right_misplaced(r + 2 * W), right_misplaced(r + 3 * W)));
-        if (off(left_lanes, right_lanes) != 0) {
-            break;
-        }
-    }
-    for (; step < steps; ++step) {
-        if (off(left_misplaced(left - step * W), right_misplaced(right + step * W)) != 0) {
-            break;
-        }
-    }
-    return distance + step * W;
+    const Vec pivot = V::splat(pivot_key);
+    return first_failing_step<V::kLanes>(
+        keys, mid, distance, reach,
+        [&](const uint32_t* l, const uint32_t* r) {
+            return Sides{V::gt(V::loadu(l), pivot), V::gt(pivot, V::loadu(r))};
+        },
+        [](Sides a, Sides b) {
+            return Sides{kLeftRun ? V::both(a.left, b.left) : V::either(a.left, b.left),
+                         kRightRun ? V::both(a.right, b.right) : V::either(a.right, b.right)};
+        },
+        [](Sides lanes) {
+            return ((V::mask_of(lanes.left) ^ (kLeftRun ? kAll : 0u)) |
+                    (V::mask_of(lanes.right) ^ (kRightRun ? kAll : 0u))) != 0;
+        });
 }
 
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
@@ -877,11 +841,14 @@ struct VectorMoves {
         // The left keys in memory order: not rising going outward is not falling going up.
         uint32_t next;
         if constexpr (V::kSkimsByLoad && ComparesToVectors<V>::value) {
-            next = first_failing_step_in_registers<V>(
-                keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
+            next = first_failing_step<V::kLanes>(
+                keys, mid, distance, reach,
+                [](const uint32_t* left, const uint32_t* right) {
                     return V::either(V::gt(V::loadu(left), V::loadu(left + 1)),
                                      V::gt(V::loadu(right - 1), V::loadu(right)));
-                });
+                },
+                [](typename V::Vec a, typename V::Vec b) { return V::either(a, b); },
+                [](typename V::Vec lanes) { return V::mask_of(lanes) != 0; });
         } else if constexpr (V::kSkimsByLoad) {
             next = first_failing_step<V::kLanes>(
                 keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
