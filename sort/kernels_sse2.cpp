@@ -40,6 +40,11 @@ struct Sse2 {
             _mm_or_si128(_mm_cmpeq_epi32(load(p + 8), key), _mm_cmpeq_epi32(load(p + 12), key)));
         return _mm_movemask_epi8(hits) != 0;
     }
+    // The group loops' placement (see place_group_loop): with GCC 12 they then start 32 (left
+    // move) and 48 (right move) bytes past a 64-byte boundary. Pads of 8 to 40 bytes measured
+    // alike on AMD family 26; 0 and 48 bytes, which put one of them at or next to a boundary, cost
+    // 10 to 12% on sparse chains.
+    static constexpr unsigned kGroupLoopPad = 24;
     static Vec reverse(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
     // Unsigned order from the signed compare, with the top bits flipped.
     static Vec gt(Vec a, Vec b) {

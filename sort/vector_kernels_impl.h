@@ -251,41 +251,37 @@ unsigned last_chain_lane(unsigned chain) {
     }
 }
 
-// One position of shift_chain_lanes: lane l's tag goes to the hole if lane l is on the chain, else
-// to `spare`, and a chain lane becomes the hole. Both choices are conditional moves on one bit test
-// (x86 inline asm): the compiler, left to itself, branches on some of them, and a branch on a chain
-// bit is one no predictor learns. The chosen cell is also hidden from the compiler, which would
-// otherwise take a cell picked between a local one and the arrays for the local one and drop a
-// store through it.
+// One position of shift_chain_lanes: lane l's tag goes to the hole, and a chain lane becomes the
+// hole. A lane off the chain thus writes its tag to the hole too, where the next chain lane's tag
+// lands later (the hole is a chain record, or the carried record's place, which the move writes
+// anyway): a store needs no choice of cell, and the hole's choice is one conditional move on one
+// bit test (x86 inline asm): the compiler, left to itself, branches on some of them, and a branch
+// on a chain bit is one no predictor learns.
 [[gnu::always_inline]] inline void pass_lane_tag(uint32_t* p, unsigned l, uint32_t chain,
-                                                 uintptr_t& hole, uintptr_t spare) {
-    uintptr_t target = spare;
+                                                 uintptr_t& hole) {
+    *reinterpret_cast<uint32_t*>(hole) = p[l];
 #if defined(__i386__) || defined(__x86_64__)
-    asm("bt %[lane], %[chain]\n\tcmovc %[hole], %[target]\n\tcmovc %[here], %[hole]"
-        : [target] "+&r"(target), [hole] "+&r"(hole)
+    asm("bt %[lane], %[chain]\n\tcmovc %[here], %[hole]"
+        : [hole] "+r"(hole)
         : [chain] "r"(chain), [lane] "Ir"(l), [here] "r"(reinterpret_cast<uintptr_t>(p + l))
         : "cc");
 #else
     const bool on_chain = (chain >> l & 1u) != 0;
-    target = on_chain ? hole : target;
     hole = on_chain ? reinterpret_cast<uintptr_t>(p + l) : hole;
-    asm("" : "+r"(target), "+r"(hole));
+    asm("" : "+r"(hole));
 #endif
-    *reinterpret_cast<uint32_t*>(target) = p[l];
 }
 
 // shift_chain_tags for N lanes from p, all in the stretch, one at a time and without a branch per
-// lane, for sets without a lane permutation worth its set-up: the store of a lane off the chain
-// goes to a cell of the function's own. The hole's conditional move is the only dependence from
-// one lane to the next.
+// lane, for sets without a lane permutation worth its set-up: every lane's tag is stored to the
+// hole of its turn, so the last store to each hole is the tag of the chain lane after it. The
+// hole's conditional move is the only dependence from one lane to the next.
 template <unsigned N, bool kScanUp>
 [[gnu::always_inline]] inline uint32_t* shift_chain_lanes(uint32_t* p, uint32_t chain,
                                                           uint32_t* hole) {
-    uint32_t spare;
-    const uintptr_t spare_address = reinterpret_cast<uintptr_t>(&spare);
     uintptr_t hole_address = reinterpret_cast<uintptr_t>(hole);
     for (unsigned i = 0; i < N; ++i) {
-        pass_lane_tag(p, kScanUp ? i : N - 1 - i, chain, hole_address, spare_address);
+        pass_lane_tag(p, kScanUp ? i : N - 1 - i, chain, hole_address);
     }
     return reinterpret_cast<uint32_t*>(hole_address);
 }
@@ -402,6 +398,27 @@ template <class V, bool kScanUp, bool kWhole, class Word>
 #define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
 #endif
 
+// Whether V places the moves' group loops (x86-64): kGroupLoopPad, the bytes put between a 64-byte
+// boundary and the code that leads into each loop.
+template <class V, class = void>
+struct PlacesGroupLoop : std::false_type {};
+template <class V>
+struct PlacesGroupLoop<V, std::void_t<decltype(V::kGroupLoopPad)>> : std::true_type {};
+
+// Puts the code that follows at kGroupLoopPad bytes past a 64-byte boundary, for V that asks for
+// it, and jumps over the padding, so it costs one jump per move. Where a short loop starts within
+// its 64-byte lines changes its speed on some cores: on AMD family 26 (Zen 5) the SSE2 group loop
+// ran 12% slower on sparse chains with its first instruction at a 64-byte boundary than 48 bytes
+// past one, the code being the same, and a change anywhere in the move could move it there.
+template <class V>
+[[gnu::always_inline]] inline void place_group_loop() {
+#if defined(__x86_64__)
+    if constexpr (PlacesGroupLoop<V>::value) {
+        asm volatile("jmp 1f\n\t.p2align 6\n\t.nops %c0\n1:" : : "i"(V::kGroupLoopPad));
+    }
+#endif
+}
+
 // From the group of four aligned blocks at p up to the one at highest_group: the chain positions
 // of the first that holds the chain key, p then at it; or 0, p then past highest_group.
 template <class V>
@@ -503,6 +520,7 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         take(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
         const uint32_t* end = keys + aligned;
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
+        place_group_loop<V>();
         for (;;) {
             const Mask group = next_chain_group_down<V>(end, lowest_group_end, chain_key);
             if (group == 0) {
@@ -552,6 +570,7 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         const uint32_t g = last - 4 * W;
         const uint32_t* p = keys + aligned;
         const uint32_t* const highest_group = keys + g;
+        place_group_loop<V>();
         for (;;) {
             const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
             if (group == 0) {
