@@ -134,7 +134,7 @@ struct Avx2 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
-    static constexpr bool kStoresEveryChainBlock = true;
+    static constexpr bool kStoresEveryBlock = true;
     // The lowest and highest of a block's chain lanes, from tables: BSR is several micro-ops on
     // some AMD cores, and LZCNT is not part of AVX2.
     static unsigned lowest_chain_lane(unsigned chain) { return kChainNeighbours.lowest[chain]; }

@@ -68,7 +68,7 @@ struct Avx512 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm512_mask_blend_epi32(k(lanes), a, b);
     }
-    static constexpr bool kStoresEveryChainBlock = false;
+    static constexpr bool kStoresEveryBlock = false;
     // The chain lanes' tags packed from lane 0 up, moved one lane along, and spread back over the
     // chain lanes; the chain lane that receives no neighbour's tag is not stored.
     template <bool kWhole>

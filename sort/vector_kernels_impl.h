@@ -209,14 +209,20 @@ ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
 // (of `tags`) of the chain lane next below it, and writes no other lane, at any address of a
 // 32-bit word; store_chain_tags_down<kWhole> to each but the highest the tag of the one next above
 // it. kWhole: the whole block lies in the stretch, so no lane's memory is outside the arrays.
-// Such a V says with kStoresEveryChainBlock whether a block with a single chain lane (nothing to
-// store) goes the same way as the others.
+// Such a V says with kStoresEveryBlock whether every block of a group goes the same way, one with
+// a single chain lane (nothing to store) or none included; it then looks up its chain ends
+// (LooksUpChainEnds), which are defined for a block without chain lanes, and stores no lane there.
 template <class V, class = void>
 struct RotatesInRegisters : std::false_type {};
 template <class V>
 struct RotatesInRegisters<
     V, std::void_t<decltype(V::template store_chain_tags_up<true>(nullptr, V::splat(0), 0u))>>
     : std::true_type {};
+
+template <class V, class = void>
+struct StoresEveryBlock : std::false_type {};
+template <class V>
+struct StoresEveryBlock<V, std::enable_if_t<V::kStoresEveryBlock>> : std::true_type {};
 
 // Whether V looks up a block's lowest and highest chain lanes: lowest_chain_lane(unsigned chain)
 // and highest_chain_lane(unsigned chain), for a nonzero chain mask of one block.
@@ -286,6 +292,22 @@ template <unsigned N, bool kScanUp>
     return reinterpret_cast<uint32_t*>(hole_address);
 }
 
+// `if_set` when `test` is nonzero, else `otherwise`, by a conditional move (x86 inline asm): the
+// compiler may branch on it, and the test is a block's chain lanes.
+[[gnu::always_inline]] inline uintptr_t select_if_set(unsigned test, uintptr_t if_set,
+                                                      uintptr_t otherwise) {
+#if defined(__i386__) || defined(__x86_64__)
+    asm("test %[test], %[test]\n\tcmovnz %[if_set], %[otherwise]"
+        : [otherwise] "+r"(otherwise)
+        : [test] "r"(test), [if_set] "r"(if_set)
+        : "cc");
+#else
+    otherwise = test != 0 ? if_set : otherwise;
+    asm("" : "+r"(otherwise));
+#endif
+    return otherwise;
+}
+
 // Passes the chain tags of the block at p (chain: its chain lanes) on in the scan's direction:
 // the chain lane the scan meets first gives its tag to `hole`, each other one to the chain lane
 // met before it; returns the new hole, the chain lane met last (`hole` for a block without one).
@@ -295,18 +317,24 @@ template <class V, bool kScanUp, bool kWhole>
 [[gnu::always_inline]] inline uint32_t* shift_chain_tags(uint32_t* p, unsigned chain,
                                                          uint32_t* hole) {
     if constexpr (RotatesInRegisters<V>::value || !kWhole) {
+        // With V::kStoresEveryBlock, a whole block goes the same way whether it holds chain
+        // records or not: branches on its chain lanes would often miss where chain records are
+        // neither rare nor dense. A block without one then gives the tag of its lane 0 to the
+        // hole, a chain record (or the carried record's place) whose tag comes later, stores no
+        // lane and leaves the hole where it is. (Measured: AVX2 gains, 16 keys 0.68x the time and
+        // 2 keys 0.93x; for a block with one chain lane alone, AVX-512 loses, 2 keys 1.24x, and
+        // keeps both branches.)
+        constexpr bool kEveryBlock = kWhole && StoresEveryBlock<V>::value;
+        static_assert(!kEveryBlock || LooksUpChainEnds<V>::value, "chain ends of an empty block");
         // Most blocks of a stretch hold no chain record unless its keys are few.
-        if (chain == 0) {
+        if (!kEveryBlock && chain == 0) {
             return hole;
         }
         *hole = p[first_chain_lane<V, kScanUp>(chain)];
         const unsigned last = last_chain_lane<V, kScanUp>(chain);
         if constexpr (RotatesInRegisters<V>::value) {
             const unsigned passed_on = chain ^ 1u << last;
-            // With V::kStoresEveryChainBlock, stored even when no lane is passed on: a branch on
-            // it would often miss where chain records are neither rare nor dense. (Measured: AVX2
-            // gains, 16 keys 0.84x the time; AVX-512 loses, 2 keys 1.24x, so it keeps the branch.)
-            if (!V::kStoresEveryChainBlock && passed_on == 0) {
+            if (!kEveryBlock && passed_on == 0) {
                 return p + last;
             }
             const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
@@ -316,6 +344,11 @@ template <class V, bool kScanUp, bool kWhole>
                 V::template store_chain_tags_down<kWhole>(p, old, chain);
             } else {
                 V::template store_chain_tags_up<kWhole>(p, old, chain);
+            }
+            if constexpr (kEveryBlock) {
+                return reinterpret_cast<uint32_t*>(
+                    select_if_set(chain, reinterpret_cast<uintptr_t>(p + last),
+                                  reinterpret_cast<uintptr_t>(hole)));
             }
         } else {
             // A stretch shorter than a vector: its chain lanes one by one.
