@@ -26,6 +26,14 @@ inline bool make_inaccessible(unsigned char* start, size_t bytes) {
     DWORD old_protection = 0;
     return VirtualProtect(start, bytes, PAGE_NOACCESS, &old_protection) != 0;
 }
+inline bool make_read_only(unsigned char* start, size_t bytes) {
+    DWORD old_protection = 0;
+    return VirtualProtect(start, bytes, PAGE_READONLY, &old_protection) != 0;
+}
+inline bool make_read_write(unsigned char* start, size_t bytes) {
+    DWORD old_protection = 0;
+    return VirtualProtect(start, bytes, PAGE_READWRITE, &old_protection) != 0;
+}
 inline void unmap(unsigned char* start, size_t) {
     VirtualFree(start, 0, MEM_RELEASE);
 }
@@ -39,6 +47,12 @@ inline unsigned char* map_readable_writable(size_t bytes) {
 }
 inline bool make_inaccessible(unsigned char* start, size_t bytes) {
     return mprotect(start, bytes, PROT_NONE) == 0;
+}
+inline bool make_read_only(unsigned char* start, size_t bytes) {
+    return mprotect(start, bytes, PROT_READ) == 0;
+}
+inline bool make_read_write(unsigned char* start, size_t bytes) {
+    return mprotect(start, bytes, PROT_READ | PROT_WRITE) == 0;
 }
 inline void unmap(unsigned char* start, size_t bytes) {
     munmap(start, bytes);

@@ -198,6 +198,49 @@ TEST_P(PageEdges, MovesMatchStraight) {
     EXPECT_EQ(arrays_.mismatches(), 0) << arrays_.report();
 }
 
+// A move writes chain records and the carried record's place only: a stretch across three pages
+// whose middle page holds no chain record, that page made read-only in both arrays while the move
+// runs (a write there ends the program with an access fault), dense chains and sparse ones on the
+// outer pages. The results must equal the straight form's.
+TEST_P(PageEdges, MovesWriteNoPageWithoutChainRecords) {
+    const size_t page = guarded_pages_os::page_size();
+    const auto per_page = static_cast<uint32_t>(page / sizeof(uint32_t));
+    const uint32_t n = 3 * per_page;
+    GuardedPages key_pages(n * sizeof(uint32_t));
+    GuardedPages tag_pages(n * sizeof(uint32_t));
+    ASSERT_TRUE(key_pages.valid() && tag_pages.valid());
+    uint32_t* keys = reinterpret_cast<uint32_t*>(key_pages.begin());
+    uint32_t* tags = reinterpret_cast<uint32_t*>(tag_pages.begin());
+    constexpr uint32_t kChainKey = 5;
+    const uint32_t first = per_page / 2 + 3;
+    const uint32_t last = 2 * per_page + per_page / 2 + 1;
+    for (const uint32_t every : {1u, 2u, 3u, 17u}) {
+        std::vector<uint32_t> input_keys(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool middle = i >= per_page && i < 2 * per_page;
+            input_keys[i] = !middle && i % every == 0 ? kChainKey : 10 + i % 7;
+        }
+        input_keys[first] = kChainKey;
+        input_keys[last] = kChainKey;
+        const Records input = with_index_tags(input_keys);
+        for (const bool left : {true, false}) {
+            Records straight = input;
+            (left ? replace_left_straight : replace_right_straight)(
+                straight.keys.data(), straight.tags.data(), first, last);
+            std::copy(input.keys.begin(), input.keys.end(), keys);
+            std::copy(input.tags.begin(), input.tags.end(), tags);
+            ASSERT_TRUE(guarded_pages_os::make_read_only(key_pages.begin() + page, page) &&
+                        guarded_pages_os::make_read_only(tag_pages.begin() + page, page));
+            (left ? GetParam().replace_left : GetParam().replace_right)(keys, tags, first, last);
+            ASSERT_TRUE(guarded_pages_os::make_read_write(key_pages.begin() + page, page) &&
+                        guarded_pages_os::make_read_write(tag_pages.begin() + page, page));
+            EXPECT_TRUE(std::equal(straight.keys.begin(), straight.keys.end(), keys) &&
+                        std::equal(straight.tags.begin(), straight.tags.end(), tags))
+                << (left ? "replace_left" : "replace_right") << ", a chain record every " << every;
+        }
+    }
+}
+
 std::string form_name(const testing::TestParamInfo<SortVariant>& form) {
     return form.param.name;
 }
