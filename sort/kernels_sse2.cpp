@@ -9,8 +9,12 @@
 
 namespace {
 
+struct Sse2Pairs;
+
 struct Sse2 {
     using Vec = __m128i;
+    // The moves take two registers as one (Sse2Pairs).
+    using Moves = Sse2Pairs;
     static constexpr unsigned kLanes = 4;
 
     static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
@@ -40,11 +44,6 @@ struct Sse2 {
             _mm_or_si128(_mm_cmpeq_epi32(load(p + 8), key), _mm_cmpeq_epi32(load(p + 12), key)));
         return _mm_movemask_epi8(hits) != 0;
     }
-    // The group loops' placement (see place_group_loop): with GCC 12 they then start 32 (left
-    // move) and 48 (right move) bytes past a 64-byte boundary. Pads of 8 to 40 bytes measured
-    // alike on AMD family 26; 0 and 48 bytes, which put one of them at or next to a boundary, cost
-    // 10 to 12% on sparse chains.
-    static constexpr unsigned kGroupLoopPad = 24;
     static Vec reverse(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
     // Unsigned order from the signed compare, with the top bits flipped.
     static Vec gt(Vec a, Vec b) {
@@ -73,6 +72,51 @@ struct Sse2 {
     }
 };
 
+// The moves' lanes: two SSE2 registers taken as one of eight lanes, so that a move's groups are
+// 32 positions and its scan tests once per 32 positions where no chain record lies. Against
+// groups of 16 (least of 3 processes): the program's data took 0.92 of the time, random keys and
+// the sawtooth 0.93, 16 distinct keys the same, 2 distinct keys 1.06 (whose all-chain groups,
+// moved as memory moves, are fewer at 32 positions).
+struct Sse2Pairs {
+    struct Vec {
+        __m128i low;
+        __m128i high;
+    };
+    static constexpr unsigned kLanes = 8;
+
+    static Vec splat(uint32_t v) { return {Sse2::splat(v), Sse2::splat(v)}; }
+    static Vec load(const uint32_t* p) { return {Sse2::load(p), Sse2::load(p + 4)}; }
+    static Vec loadu(const uint32_t* p) { return {Sse2::loadu(p), Sse2::loadu(p + 4)}; }
+    static void storeu(uint32_t* p, Vec v) {
+        Sse2::storeu(p, v.low);
+        Sse2::storeu(p + 4, v.high);
+    }
+    static Vec loadu_lanes(const uint32_t* p, unsigned lanes) {
+        return load_selected_lanes<Sse2Pairs>(p, lanes);
+    }
+    static unsigned eq_mask(Vec a, Vec b) {
+        return Sse2::eq_mask(a.low, b.low) | Sse2::eq_mask(a.high, b.high) << 4;
+    }
+    static bool any_eq4(const uint32_t* p, Vec key) {
+        const __m128i k = key.low;
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p), k),
+                                                   _mm_cmpeq_epi32(Sse2::load(p + 4), k)),
+                                      _mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 8), k),
+                                                   _mm_cmpeq_epi32(Sse2::load(p + 12), k))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 16), k),
+                                                   _mm_cmpeq_epi32(Sse2::load(p + 20), k)),
+                                      _mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 24), k),
+                                                   _mm_cmpeq_epi32(Sse2::load(p + 28), k))));
+        return _mm_movemask_epi8(hits) != 0;
+    }
+    // The group loops' placement (see place_group_loop): with GCC 12 they then start 32 (left
+    // move) and 48 (right move) bytes past a 64-byte boundary. Pads of 8 to 40 bytes measured
+    // alike on AMD family 26 (groups of 16); 0 and 48 bytes, which put one of them at or next to a
+    // boundary, cost 10 to 12% on sparse chains.
+    static constexpr unsigned kGroupLoopPad = 24;
+};
+
 }  // namespace
 
 void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
@@ -80,11 +124,11 @@ void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Sse2>(keys, tags, first, last);
+    replace_left_vec<MoveLanes<Sse2>>(keys, tags, first, last);
 }
 
 void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Sse2>(keys, tags, first, last);
+    replace_right_vec<MoveLanes<Sse2>>(keys, tags, first, last);
 }
 
 void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {

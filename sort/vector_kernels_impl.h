@@ -45,6 +45,7 @@
 //   Vec prepare_shift(Vec), Vec shift_prepared(Vec cur, Vec lower) -- shift_in of two blocks
 //       prepared once each: shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
+//   optionally, `using Moves = M;` -- the moves use the lanes of M (MoveLanes), a V of its own;
 #pragma once
 
 #include <algorithm>
@@ -176,8 +177,9 @@ template <bool kUp, class Mask, class Take>
 // The chain positions of the four vectors at p + o0, ..., p + o3 (any addresses; they may overlap),
 // as one mask: bit b for position p + b.
 template <class V>
-ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0, uint32_t o1,
-                           uint32_t o2, uint32_t o3) {
+[[gnu::always_inline]] inline ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain,
+                                                         uint32_t o0, uint32_t o1, uint32_t o2,
+                                                         uint32_t o3) {
     using Mask = ChainMask<V>;
     return Mask{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
            Mask{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
@@ -189,7 +191,7 @@ ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain, uint32_t o0
 // A mask wider than a general register is built from two 32-bit halves of two blocks each, so
 // that a 32-bit target shifts no 64-bit value.
 template <class V>
-ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
+[[gnu::always_inline]] inline ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
     using Mask = ChainMask<V>;
     constexpr unsigned W = V::kLanes;
     if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
@@ -286,6 +288,7 @@ template <unsigned N, bool kScanUp>
 [[gnu::always_inline]] inline uint32_t* shift_chain_lanes(uint32_t* p, uint32_t chain,
                                                           uint32_t* hole) {
     uintptr_t hole_address = reinterpret_cast<uintptr_t>(hole);
+#pragma GCC unroll 32
     for (unsigned i = 0; i < N; ++i) {
         pass_lane_tag(p, kScanUp ? i : N - 1 - i, chain, hole_address);
     }
@@ -864,6 +867,18 @@ uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distan
 
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
+// The lanes a set's moves use: V::Moves where V names one, else V.
+template <class V, class = void>
+struct MoveLanesOf {
+    using type = V;
+};
+template <class V>
+struct MoveLanesOf<V, std::void_t<typename V::Moves>> {
+    using type = typename V::Moves;
+};
+template <class V>
+using MoveLanes = typename MoveLanesOf<V>::type;
+
 template <class V>
 struct VectorMoves {
     static constexpr uint32_t kVisitLanes = V::kLanes;
@@ -941,10 +956,10 @@ struct VectorMoves {
             });
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_left_vec<V>(keys, tags, first, last);
+        replace_left_vec<MoveLanes<V>>(keys, tags, first, last);
     }
     static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_right_vec<V>(keys, tags, first, last);
+        replace_right_vec<MoveLanes<V>>(keys, tags, first, last);
     }
 };
 
