@@ -39,10 +39,13 @@ struct Sse2 {
     }
     static unsigned eq_mask(Vec a, Vec b) { return mask_of(_mm_cmpeq_epi32(a, b)); }
     static bool any_eq4(const uint32_t* p, Vec key) {
-        const Vec hits = _mm_or_si128(
+        return _mm_movemask_epi8(eq4_lanes(p, key)) != 0;
+    }
+    // The lanes of four aligned blocks at p that equal key, or-ed into one register.
+    static Vec eq4_lanes(const uint32_t* p, Vec key) {
+        return _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi32(load(p), key), _mm_cmpeq_epi32(load(p + 4), key)),
             _mm_or_si128(_mm_cmpeq_epi32(load(p + 8), key), _mm_cmpeq_epi32(load(p + 12), key)));
-        return _mm_movemask_epi8(hits) != 0;
     }
     static Vec reverse(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
     // Unsigned order from the signed compare, with the top bits flipped.
@@ -97,18 +100,10 @@ struct Sse2Pairs {
     static unsigned eq_mask(Vec a, Vec b) {
         return Sse2::eq_mask(a.low, b.low) | Sse2::eq_mask(a.high, b.high) << 4;
     }
+    // Both halves of `key` hold the key.
     static bool any_eq4(const uint32_t* p, Vec key) {
-        const __m128i k = key.low;
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p), k),
-                                                   _mm_cmpeq_epi32(Sse2::load(p + 4), k)),
-                                      _mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 8), k),
-                                                   _mm_cmpeq_epi32(Sse2::load(p + 12), k))),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 16), k),
-                                                   _mm_cmpeq_epi32(Sse2::load(p + 20), k)),
-                                      _mm_or_si128(_mm_cmpeq_epi32(Sse2::load(p + 24), k),
-                                                   _mm_cmpeq_epi32(Sse2::load(p + 28), k))));
-        return _mm_movemask_epi8(hits) != 0;
+        return _mm_movemask_epi8(_mm_or_si128(Sse2::eq4_lanes(p, key.low),
+                                              Sse2::eq4_lanes(p + 16, key.low))) != 0;
     }
     // The group loops' placement (see place_group_loop): with GCC 12 they then start 32 (left
     // move) and 48 (right move) bytes past a 64-byte boundary. Pads of 8 to 40 bytes measured
