@@ -110,6 +110,14 @@ struct Sse2Pairs {
     // alike on AMD family 26 (groups of 16); 0 and 48 bytes, which put one of them at or next to a
     // boundary, cost 10 to 12% on sparse chains.
     static constexpr unsigned kGroupLoopPad = 24;
+    static constexpr bool kQueuesChainPositions = true;
+    static __m128i splat_offsets(int16_t at) { return _mm_set1_epi16(at); }
+    static __m128i add_offsets(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+    static void store_offsets(int16_t* to, const int16_t* lanes, __m128i at) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes)), at);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sum);
+    }
 };
 
 }  // namespace

@@ -421,6 +421,181 @@ template <class V, bool kScanUp, bool kWhole, class Word>
     }
 }
 
+// Whether V queues a move's chain positions (kQueuesChainPositions) and passes their tags on a
+// batch at a time, rather than a group at a time: for a set that stores each chain record's tag on
+// its own, where the pass over a group's positions stores once per position whatever its chain
+// records (shift_chain_lanes), and a loop over them would miss its end once per group. Such a V's
+// groups are 32 positions, and it provides, for a vector `Offsets` of eight 16-bit offsets:
+// splat_offsets(int16_t), add_offsets(Offsets, Offsets), and store_offsets(int16_t* to,
+// const int16_t* lanes, Offsets at), which stores lanes[i] + at[i] to to[i] for i < 8 (`lanes`
+// aligned to 16 bytes, `to` not).
+template <class V, class = void>
+struct QueuesChainPositions : std::false_type {};
+template <class V>
+struct QueuesChainPositions<V, std::enable_if_t<V::kQueuesChainPositions>> : std::true_type {};
+
+// For each byte of a chain mask, its set bits in the scan's order (the lowest first if kScanUp)
+// and their number; the entries past the number are not used.
+template <bool kScanUp>
+struct ByteLanes {
+    alignas(16) int16_t lanes[256][8];
+    uint8_t count[256];
+};
+
+template <bool kScanUp>
+constexpr ByteLanes<kScanUp> byte_lanes() {
+    ByteLanes<kScanUp> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned n = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const unsigned bit = kScanUp ? k : 7 - k;
+            if ((byte >> bit & 1u) != 0) {
+                table.lanes[byte][n++] = static_cast<int16_t>(bit);
+            }
+        }
+        table.count[byte] = static_cast<uint8_t>(n);
+    }
+    return table;
+}
+
+template <bool kScanUp>
+inline constexpr ByteLanes<kScanUp> kByteLanes = byte_lanes<kScanUp>();
+
+// The chain tags a move has passed on, for a V that passes on a group's at once: the hole.
+template <class V, bool kScanUp>
+struct GroupPass {
+    uint32_t* hole;
+
+    explicit GroupPass(uint32_t* first_hole) : hole(first_hole) {}
+    // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0 (see
+    // take_chain_word).
+    template <bool kWhole, class Word>
+    [[gnu::always_inline]] void take(uint32_t* p, Word word) {
+        hole = take_chain_word<V, kScanUp, kWhole>(p, word, hole);
+    }
+    // The hole after every chain tag taken so far has been passed on.
+    uint32_t* finish() { return hole; }
+};
+
+// The chain tags of a move, for a V that queues its chain positions: a group's positions are
+// queued in the scan's order as 16-bit offsets from `base`, a byte of its chain mask at a time from
+// a table (no branch, one vector store each), and their tags are passed on when the queue holds
+// kBatch of them, when a group lies out of the offsets' reach, when a word must be taken at once
+// (one of all chain records, or one not whole in the stretch), and when the move ends: one load
+// and one store per chain record, in a loop whose end is missed once per batch. The writes of a
+// move come in an order of their own, but each chain record receives the same tag, that of the
+// chain record after it in the scan.
+// Measured on 16 distinct keys with SSE2 at 100000 records (AMD family 26, least of 5 processes),
+// against the pass over every position: batches of 1024 records took 0.76 of its time, of 256
+// 0.79, of 64 0.84, and of 4096 1.06. 1024 also keep the move's frame within a page, which Windows
+// would otherwise probe on every move.
+template <class V, bool kScanUp>
+struct ChainQueue {
+    static constexpr uint32_t kBatch = 1024;
+    static constexpr intptr_t kReach = 32000;  // offsets up to kReach + 31 from `base`, either way
+    static constexpr unsigned kGroup = 4 * V::kLanes;
+    static_assert(kGroup == 32, "a group's chain mask of four bytes");
+    uint32_t* hole;
+    uint32_t* base;
+    uint32_t count = 0;
+    // Room for a whole group queued at kBatch and the padding of the last four.
+    int16_t offsets[kBatch + kGroup + 8];
+
+    explicit ChainQueue(uint32_t* first_hole) : hole(first_hole), base(first_hole) {}
+
+    template <bool kWhole, class Word>
+    [[gnu::always_inline]] void take(uint32_t* p, Word word) {
+        static_assert(sizeof(Word) * 8 == kGroup, "a group's chain mask in one word");
+        if ((word & (word - 1u)) == 0) {
+            if (word != 0) {
+                take_one(p + lowest_bit(word));
+            }
+            return;
+        }
+        if constexpr (kWhole) {
+            if (word != ~Word{0}) {
+                queue_group(p, static_cast<uint32_t>(word));
+                return;
+            }
+        }
+        pass_on();
+        hole = take_chain_word<V, kScanUp, kWhole>(p, word, hole);
+    }
+    uint32_t* finish() {
+        pass_on();
+        return hole;
+    }
+
+private:
+    static bool out_of_reach(intptr_t offset) {
+        return static_cast<uintptr_t>(offset + kReach) > static_cast<uintptr_t>(2 * kReach);
+    }
+    void pass_on() {
+        if (count != 0) {
+            pass_on_queue();
+        }
+    }
+    // The queued tags, four at a time: the last position fills the last four, and passes its tag
+    // on to itself, a chain record that receives its tag later.
+    [[gnu::noinline]] void pass_on_queue() {
+        uint32_t* to = hole;
+        uint32_t* const from = base;
+        const uint32_t n = count;
+        const int16_t last = offsets[n - 1];
+        offsets[n] = last;
+        offsets[n + 1] = last;
+        offsets[n + 2] = last;
+        for (uint32_t i = 0; i < n; i += 4) {
+            uint32_t* const next0 = from + offsets[i];
+            uint32_t* const next1 = from + offsets[i + 1];
+            uint32_t* const next2 = from + offsets[i + 2];
+            uint32_t* const next3 = from + offsets[i + 3];
+            *to = *next0;
+            *next0 = *next1;
+            *next1 = *next2;
+            *next2 = *next3;
+            to = next3;
+        }
+        hole = to;
+        count = 0;
+    }
+    // A group of 32 positions at p, whole in the stretch, with more than one chain record.
+    [[gnu::always_inline]] void queue_group(uint32_t* p, uint32_t chain) {
+        intptr_t at = p - base;
+        if (count > kBatch || out_of_reach(at)) {
+            pass_on();
+            base = p;
+            at = 0;
+        }
+        uint32_t n = count;
+        const auto group_at = V::splat_offsets(static_cast<int16_t>(at));
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned byte = kScanUp ? k : 3 - k;
+            const unsigned lanes = chain >> (8 * byte) & 0xFFu;
+            V::store_offsets(
+                offsets + n, kByteLanes<kScanUp>.lanes[lanes],
+                V::add_offsets(group_at, V::splat_offsets(static_cast<int16_t>(8 * byte))));
+            n += kByteLanes<kScanUp>.count[lanes];
+        }
+        count = n;
+    }
+    // A single chain record: queued behind others, else passed on at once.
+    [[gnu::always_inline]] void take_one(uint32_t* p) {
+        const intptr_t at = p - base;
+        if (count == 0 || count > kBatch || out_of_reach(at)) {
+            pass_on();
+            *hole = *p;
+            hole = p;
+            return;
+        }
+        offsets[count++] = static_cast<int16_t>(at);
+    }
+};
+
+template <class V, bool kScanUp>
+using ChainPass = std::conditional_t<QueuesChainPositions<V>::value, ChainQueue<V, kScanUp>,
+                                     GroupPass<V, kScanUp>>;
+
 // The group loops of the moves. With eight general registers (a 32-bit target) each is a
 // function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
 // however many values the move around it holds (inlined into the move, the 32-bit build kept the
@@ -530,14 +705,13 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
-    uint32_t* hole = tags + last;
+    ChainPass<V, false> pass(tags + last);
     // Chain positions base + bit of a mask, highest first; writes go to the hole above them and to
     // chain positions passed already, so the positions not yet taken still hold what the compares
     // saw.
     auto take = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<false>(mask, [&](uint32_t offset, auto word) {
-            hole =
-                take_chain_word<V, false, decltype(whole)::value>(tags + base + offset, word, hole);
+            pass.template take<decltype(whole)::value>(tags + base + offset, word);
         });
     };
     const std::false_type part;
@@ -568,7 +742,7 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         take(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
              whole);
     }
-    *hole = tags[first];
+    *pass.finish() = tags[first];
     keys[last] = chain_key;
     keys[first] = carried_key;
     tags[first] = carried_tag;
@@ -583,11 +757,10 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
-    uint32_t* hole = tags + first;
+    ChainPass<V, true> pass(tags + first);
     auto take = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<true>(mask, [&](uint32_t offset, auto word) {
-            hole =
-                take_chain_word<V, true, decltype(whole)::value>(tags + base + offset, word, hole);
+            pass.template take<decltype(whole)::value>(tags + base + offset, word);
         });
     };
     const std::false_type part;
@@ -619,7 +792,7 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
         take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
              whole);
     }
-    *hole = tags[last];
+    *pass.finish() = tags[last];
     keys[first] = chain_key;
     keys[last] = carried_key;
     tags[last] = carried_tag;

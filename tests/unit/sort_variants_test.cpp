@@ -348,6 +348,58 @@ TEST_P(VariantOnly, ExchangeBlocksMatchesStraight) {
     }
 }
 
+// Moves over stretches of tens of thousands of positions, each chain laid out to take a form's
+// longer paths: more chain records than a move handles at once, groups of several chain records
+// far apart (further than 32000 positions), single chain records between such groups, and runs of
+// whole groups of chain records between sparse ones. Both moves, at two alignments.
+struct ChainLayout {
+    const char* name;
+    uint32_t records;
+    // Whether position i (0 < i < records - 1) of the stretch holds the chain key.
+    bool (*on_chain)(uint32_t i);
+};
+
+const ChainLayout kLongChains[] = {
+    {"every third", 40000, [](uint32_t i) { return i % 3 == 0; }},
+    {"pairs 33000 apart", 100000, [](uint32_t i) { return i % 33000 < 2; }},
+    {"pairs and singles", 70000,
+     [](uint32_t i) { return i % 5000 < 2 || i % 5000 == 2500 || i % 20011 == 7; }},
+    {"dense and sparse runs", 60000,
+     [](uint32_t i) {
+         const uint32_t run = i / 3000 % 4;
+         return run == 0 ? true : run == 1 ? i % 97 == 0 : run == 2 ? i % 2 == 1 : i % 9 < 4;
+     }},
+};
+
+TEST_P(VariantOnly, LongStretchMovesMatchStraight) {
+    const SortVariant& variant = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    constexpr uint32_t kChainKey = 5;
+    for (const ChainLayout& layout : kLongChains) {
+        const uint32_t n = layout.records;
+        std::mt19937 rng(n);
+        std::vector<uint32_t> keys(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            keys[i] = layout.on_chain(i) ? kChainKey : 6 + static_cast<uint32_t>(rng() % 1000);
+        }
+        for (const bool left : {false, true}) {
+            // The chain key at the end the chain moves towards, another at the carried record's.
+            keys[left ? 0 : n - 1] = kChainKey;
+            keys[left ? n - 1 : 0] = 3;
+            const Records input = with_index_tags(keys);
+            for (uint32_t offset : {0u, 3u}) {
+                Placed straight(input, offset, 2 * offset);
+                Placed fast = straight;
+                (left ? replace_left_straight : replace_right_straight)(straight.k(), straight.t(),
+                                                                        0, n - 1);
+                (left ? variant.replace_left : variant.replace_right)(fast.k(), fast.t(), 0, n - 1);
+                ASSERT_TRUE(fast == straight)
+                    << layout.name << (left ? " left" : " right") << " offset=" << offset;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, VariantOnly, testing::ValuesIn(vector_variants()),
                          [](const testing::TestParamInfo<SortVariant>& case_info) {
                              return std::string(case_info.param.name);
