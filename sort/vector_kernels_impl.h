@@ -464,9 +464,10 @@ inline constexpr ByteLanes<kScanUp> kByteLanes = byte_lanes<kScanUp>();
 // The chain tags a move has passed on, for a V that passes on a group's at once: the hole.
 template <class V, bool kScanUp>
 struct GroupPass {
+    struct Storage {};
     uint32_t* hole;
 
-    explicit GroupPass(uint32_t* first_hole) : hole(first_hole) {}
+    GroupPass(uint32_t* first_hole, Storage&) : hole(first_hole) {}
     // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0 (see
     // take_chain_word).
     template <bool kWhole, class Word>
@@ -495,13 +496,19 @@ struct ChainQueue {
     static constexpr intptr_t kReach = 32000;  // offsets up to kReach + 31 from `base`, either way
     static constexpr unsigned kGroup = 4 * V::kLanes;
     static_assert(kGroup == 32, "a group's chain mask of four bytes");
+    // The queue, an object of its own, so that the queue's other fields stay in registers while
+    // its offsets go to pass_on_queue: room for a whole group queued at kBatch, and the padding of
+    // the last four.
+    struct Storage {
+        int16_t offsets[kBatch + kGroup + 8];
+    };
     uint32_t* hole;
     uint32_t* base;
     uint32_t count = 0;
-    // Room for a whole group queued at kBatch and the padding of the last four.
-    int16_t offsets[kBatch + kGroup + 8];
+    int16_t* const offsets;
 
-    explicit ChainQueue(uint32_t* first_hole) : hole(first_hole), base(first_hole) {}
+    ChainQueue(uint32_t* first_hole, Storage& storage)
+        : hole(first_hole), base(first_hole), offsets(storage.offsets) {}
 
     template <bool kWhole, class Word>
     [[gnu::always_inline]] void take(uint32_t* p, Word word) {
@@ -532,32 +539,31 @@ private:
     }
     void pass_on() {
         if (count != 0) {
-            pass_on_queue();
+            hole = pass_on_queue(hole, base, offsets, count);
+            count = 0;
         }
     }
-    // The queued tags, four at a time: the last position fills the last four, and passes its tag
-    // on to itself, a chain record that receives its tag later.
-    [[gnu::noinline]] void pass_on_queue() {
-        uint32_t* to = hole;
-        uint32_t* const from = base;
-        const uint32_t n = count;
-        const int16_t last = offsets[n - 1];
-        offsets[n] = last;
-        offsets[n + 1] = last;
-        offsets[n + 2] = last;
+    // Passes on the tags of the n > 0 chain positions queued at `queued`, from `hole`; returns the
+    // new hole. Four at a time: the last position fills the last four, and passes its tag on to
+    // itself, a chain record that receives its tag later.
+    [[gnu::noinline]] static uint32_t* pass_on_queue(uint32_t* hole, uint32_t* const from,
+                                                     int16_t* queued, const uint32_t n) {
+        const int16_t last = queued[n - 1];
+        queued[n] = last;
+        queued[n + 1] = last;
+        queued[n + 2] = last;
         for (uint32_t i = 0; i < n; i += 4) {
-            uint32_t* const next0 = from + offsets[i];
-            uint32_t* const next1 = from + offsets[i + 1];
-            uint32_t* const next2 = from + offsets[i + 2];
-            uint32_t* const next3 = from + offsets[i + 3];
-            *to = *next0;
+            uint32_t* const next0 = from + queued[i];
+            uint32_t* const next1 = from + queued[i + 1];
+            uint32_t* const next2 = from + queued[i + 2];
+            uint32_t* const next3 = from + queued[i + 3];
+            *hole = *next0;
             *next0 = *next1;
             *next1 = *next2;
             *next2 = *next3;
-            to = next3;
+            hole = next3;
         }
-        hole = to;
-        count = 0;
+        return hole;
     }
     // A group of 32 positions at p, whole in the stretch, with more than one chain record.
     [[gnu::always_inline]] void queue_group(uint32_t* p, uint32_t chain) {
@@ -705,7 +711,8 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     const uint32_t carried_key = keys[last];
     const uint32_t carried_tag = tags[last];
     const uint32_t chain_key = keys[first];
-    ChainPass<V, false> pass(tags + last);
+    typename ChainPass<V, false>::Storage queue;
+    ChainPass<V, false> pass(tags + last, queue);
     // Chain positions base + bit of a mask, highest first; writes go to the hole above them and to
     // chain positions passed already, so the positions not yet taken still hold what the compares
     // saw.
@@ -757,7 +764,8 @@ void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t 
     const uint32_t carried_key = keys[first];
     const uint32_t carried_tag = tags[first];
     const uint32_t chain_key = keys[last];
-    ChainPass<V, true> pass(tags + first);
+    typename ChainPass<V, true>::Storage queue;
+    ChainPass<V, true> pass(tags + first, queue);
     auto take = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<true>(mask, [&](uint32_t offset, auto word) {
             pass.template take<decltype(whole)::value>(tags + base + offset, word);
