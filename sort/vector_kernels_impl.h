@@ -963,6 +963,26 @@ template <uint32_t W, class Fails>
         [](unsigned lanes) { return lanes != 0; });
 }
 
+// Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each
+// side (left: below `left`, right: from `right` on), one cache line at a time, but none beyond
+// left_end or right_end. An ordered partition reads its range from the middle outwards, down on
+// the left, which the hardware's prefetch follows less well than one stream up: where the keys
+// had left the core's own caches (`ascending` and `all_equal` after the copy that makes them),
+// AVX-512 took 0.012 ms against 0.014 to 0.015 at 100000 records.
+constexpr uint32_t kSkimAhead = 256;
+template <uint32_t kPositions>
+[[gnu::always_inline]] inline void prefetch_skim_ahead(const uint32_t* left,
+                                                       const uint32_t* left_end,
+                                                       const uint32_t* right,
+                                                       const uint32_t* right_end) {
+    constexpr uint32_t kLine = 64 / sizeof(uint32_t);
+    for (uint32_t k = 0; k < kPositions; k += kLine) {
+        const uint32_t ahead = kSkimAhead + k;
+        __builtin_prefetch(left - left_end > ahead ? left - ahead : left_end);
+        __builtin_prefetch(right_end - right > ahead ? right + ahead : right_end);
+    }
+}
+
 // The steps of an ordered partition from the one at `distance` up to the first with a key out of
 // order on either side (a left key above the one next above it, a right key below the one next
 // below it), or up to the first that is not whole: returns that step's distance. As
@@ -988,10 +1008,14 @@ template <class V>
     auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
         return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
     };
+    // The keys a step further than reach are the range's ends: prefetches stay within them.
+    const uint32_t* const left_end = keys + mid - reach;
+    const uint32_t* const right_end = keys + mid + reach;
     uint32_t step = 0;
     for (; step + 4 <= steps; step += 4) {  // hot loop: ordered skim, four steps
         const uint32_t* l = left - step * W;
         const uint32_t* r = right + step * W;
+        prefetch_skim_ahead<4 * W>(l, left_end, r, right_end);
         const Vec l0 = V::loadu(l), l1 = V::loadu(l - W), l2 = V::loadu(l - 2 * W),
                   l3 = V::loadu(l - 3 * W);
         const Vec r0 = V::loadu(r), r1 = V::loadu(r + W), r2 = V::loadu(r + 2 * W),
