@@ -46,6 +46,8 @@
 //       prepared once each: shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
 //   optionally, `using Moves = M;` -- the moves use the lanes of M (MoveLanes), a V of its own;
+//   and for the moves' lanes, the optional members of RotatesInRegisters, StoresEveryBlock,
+//   LooksUpChainEnds, PlacesGroupLoop and QueuesChainPositions (below).
 #pragma once
 
 #include <algorithm>
