@@ -970,7 +970,11 @@ template <uint32_t W, class Fails>
 // left_end or right_end. An ordered partition reads its range from the middle outwards, down on
 // the left, which the hardware's prefetch follows less well than one stream up: where the keys
 // had left the core's own caches (`ascending` and `all_equal` after the copy that makes them),
-// AVX-512 took 0.012 ms against 0.014 to 0.015 at 100000 records.
+// AVX-512 took 0.012 ms against 0.014 to 0.015 at 100000 records. Only AVX-512 skims this way
+// (first_unordered_step): in the other forms' ordered skims (first_failing_step) the prefetch
+// measured the same with AVX2 and worse with SSE2 (efficiency 0.59 to 0.68 against 0.67 to 0.80 on
+// `ascending` and `all_equal`), and in the skims over runs at a side's boundary 1.02 to 1.04 of
+// the time on `2_keys`.
 constexpr uint32_t kSkimAhead = 256;
 template <uint32_t kPositions>
 [[gnu::always_inline]] inline void prefetch_skim_ahead(const uint32_t* left,
@@ -980,8 +984,10 @@ template <uint32_t kPositions>
     constexpr uint32_t kLine = 64 / sizeof(uint32_t);
     for (uint32_t k = 0; k < kPositions; k += kLine) {
         const uint32_t ahead = kSkimAhead + k;
-        __builtin_prefetch(left - left_end > ahead ? left - ahead : left_end);
-        __builtin_prefetch(right_end - right > ahead ? right + ahead : right_end);
+        __builtin_prefetch(static_cast<uintptr_t>(left - left_end) > ahead ? left - ahead
+                                                                           : left_end);
+        __builtin_prefetch(static_cast<uintptr_t>(right_end - right) > ahead ? right + ahead
+                                                                             : right_end);
     }
 }
 
@@ -1010,7 +1016,7 @@ template <class V>
     auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
         return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
     };
-    // The keys a step further than reach are the range's ends: prefetches stay within them.
+    // Positions mid - reach and mid + reach lie in the range (the right side is the shorter).
     const uint32_t* const left_end = keys + mid - reach;
     const uint32_t* const right_end = keys + mid + reach;
     uint32_t step = 0;
