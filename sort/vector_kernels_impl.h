@@ -264,22 +264,16 @@ unsigned last_chain_lane(unsigned chain) {
 // One position of shift_chain_lanes: lane l's tag goes to the hole, and a chain lane becomes the
 // hole. A lane off the chain thus writes its tag to the hole too, where the next chain lane's tag
 // lands later (the hole is a chain record, or the carried record's place, which the move writes
-// anyway): a store needs no choice of cell, and the hole's choice is one conditional move on one
-// bit test (x86 inline asm): the compiler, left to itself, branches on some of them, and a branch
-// on a chain bit is one no predictor learns.
+// anyway): a store needs no choice of cell, and the hole's choice is one conditional select, which
+// the empty asm keeps from becoming a branch: the compiler, left to itself, branches on some of
+// them, and a branch on a chain bit is one no predictor learns. (NEON's moves; the x86 forms
+// rotate a block's tags in registers or queue their chain positions.)
 [[gnu::always_inline]] inline void pass_lane_tag(uint32_t* p, unsigned l, uint32_t chain,
                                                  uintptr_t& hole) {
     *reinterpret_cast<uint32_t*>(hole) = p[l];
-#if defined(__i386__) || defined(__x86_64__)
-    asm("bt %[lane], %[chain]\n\tcmovc %[here], %[hole]"
-        : [hole] "+r"(hole)
-        : [chain] "r"(chain), [lane] "Ir"(l), [here] "r"(reinterpret_cast<uintptr_t>(p + l))
-        : "cc");
-#else
     const bool on_chain = (chain >> l & 1u) != 0;
     hole = on_chain ? reinterpret_cast<uintptr_t>(p + l) : hole;
     asm("" : "+r"(hole));
-#endif
 }
 
 // shift_chain_tags for N lanes from p, all in the stretch, one at a time and without a branch per
@@ -1078,8 +1072,6 @@ uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distan
         });
 }
 
-// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
-// and its search for misplaced records, a vector of keys on each side of mid at a time.
 // The lanes a set's moves use: V::Moves where V names one, else V.
 template <class V, class = void>
 struct MoveLanesOf {
@@ -1092,6 +1084,8 @@ struct MoveLanesOf<V, std::void_t<typename V::Moves>> {
 template <class V>
 using MoveLanes = typename MoveLanesOf<V>::type;
 
+// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
+// and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
 struct VectorMoves {
     static constexpr uint32_t kVisitLanes = V::kLanes;
