@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Usage: compare-suites.sh REPETITIONS FILTER SUITE...
 # Times two or more builds of the micro-benchmark suite (copies of
-# build/release/benchmarks/sort_benchmarks, e.g. before and after a kernel change) side by side:
+# build/release/suite/sort_benchmarks, e.g. before and after a kernel change) side by side:
 # REPETITIONS rounds, each running every SUITE once, in a new random order per round, on the
 # benchmarks matching FILTER (--benchmark_filter). Prints per benchmark the median CPU time (ms)
 # of each SUITE, then each SUITE's median over the first's.

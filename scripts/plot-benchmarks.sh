@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: plot-benchmarks.sh RESULTS.json [PLOT.png]
-# Turns the JSON of build/*/benchmarks/sort_benchmarks (--benchmark_out_format=json) into a PNG of
+# Turns the JSON of build/*/suite/sort_benchmarks (--benchmark_out_format=json) into a PNG of
 # log-log panels, one per input pattern: the CPU time of one sort against the number of records,
 # one line per sort, each sort in the same colour in every panel, the key in a panel of its own.
 # Repeated runs of one sort and size are averaged; a file with aggregates only (as

@@ -12,7 +12,7 @@
 bash scripts/ensure-packages.sh cmake make g++ libbenchmark-dev
 cmake --preset release >&2
 cmake --build --preset release -j "$(nproc)" --target sort_benchmarks >&2
-suite=build/release/benchmarks/sort_benchmarks
+suite=build/release/suite/sort_benchmarks
 
 cpu_description="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo) (family $(
   awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo), model $(

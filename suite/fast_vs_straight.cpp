@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_data.h"
+#include "suite_data.h"
 #include "sort.h"
 #include "sort_variants.h"
 

@@ -33,7 +33,7 @@
 #define SORTBENCH_GLIBC_X86_FEATURES 1
 #endif
 
-#include "bench_data.h"
+#include "suite_data.h"
 #include "floor.h"
 #include "input_patterns.h"
 #include "sort.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench_data.h"
+#include "suite_data.h"
 
 // For each record i of the set (index 0 unused), the position the insertion sort inserts it at:
 // the number of records before i with a key not above its own. Records j..i-1 then shift one

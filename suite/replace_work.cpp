@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_data.h"
+#include "suite_data.h"
 #include "floor.h"
 #include "input_patterns.h"
 

@@ -1,4 +1,4 @@
-#include "bench_data.h"
+#include "suite_data.h"
 
 #include <algorithm>
 #include <map>
