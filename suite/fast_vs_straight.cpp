@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "suite_data.h"
 #include "sort.h"
 #include "sort_variants.h"
+#include "suite_data.h"
 
 namespace {
 

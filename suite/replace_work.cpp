@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "suite_data.h"
 #include "floor.h"
 #include "input_patterns.h"
+#include "suite_data.h"
 
 int main(int argc, char** argv) {
     uint32_t n = 100000;

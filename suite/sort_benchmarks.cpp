@@ -33,11 +33,11 @@
 #define SORTBENCH_GLIBC_X86_FEATURES 1
 #endif
 
-#include "suite_data.h"
 #include "floor.h"
 #include "input_patterns.h"
 #include "sort.h"
 #include "sort_variants.h"
+#include "suite_data.h"
 
 namespace {
 
