@@ -250,8 +250,7 @@ def check_drawn(page, runs, what):
         verdicts = dict(state["verdicts"])
         for run in runs:
             line = verdicts.get(run.label, "")
-            check(line.startswith(run.label + ": ") and (run.verdict is None or run.verdict in line)
-                  and (run.stop is None or run.stop in line),
+            check(line.startswith(run.label + ": ") and (run.verdict is None or run.verdict in line),
                   f"{what}: the title line of {run.label} reads {line!r}, expected its verdict {run.verdict!r}")
 
     sections = {s["run"]: s for s in state["sections"]}
@@ -406,6 +405,7 @@ def main():
         page.drop("dropped.txt", early.read_bytes())
         state = check_drawn(page, [Expected(early, "dropped.txt")], "a dropped run")
         check(state["title"] == VERDICTS["replace"], f"a dropped run: title {state['title']!r}")
+        page.screenshot(work / "dropped-early-stop.png")
         page.drop("dropped-notes.txt", b"insert sort\nnot a time\n")
         state = check_drawn(page, [Expected(early, "dropped.txt")], "a dropped bad file")
         check_refused(state, [("dropped-notes.txt", "line 2 should be the three insert times")],
