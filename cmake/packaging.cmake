@@ -1,14 +1,14 @@
 # What a build installs, and the packages CPack makes of it.
 #
 # `cmake --install BUILD --prefix DIR` puts the program into DIR/bin and README.md, with the picture
-# it shows, and LICENSE into DIR/share/doc/sortbench. Nothing else has install rules: GoogleTest,
+# it shows, the run viewer runs.html (viewer/runs.html) and LICENSE into DIR/share/doc/sortbench. Nothing else has install rules: GoogleTest,
 # built from source for the cross builds, has its own switched off (cmake/cross-googletest.cmake).
 #
 # `cpack` in a build tree (or its package target) makes, in that tree:
 # - Windows builds: sortbench-VERSION-win32.zip or sortbench-VERSION-win64.zip, a folder
 #   sortbench-VERSION-winNN holding sortbench.exe, README.txt (packaging/README-windows.txt with
-#   CRLF line ends) and LICENSE.txt (LICENSE with CRLF line ends), as a Windows user unpacks and
-#   runs it, without a bin folder;
+#   CRLF line ends), LICENSE.txt (LICENSE with CRLF line ends) and runs.html (the run viewer,
+#   byte for byte), as a Windows user unpacks and runs it, without a bin folder;
 # - other builds: sortbench-VERSION-SYSTEM-PROCESSOR.tar.gz, the install tree above in a folder of
 #   the same name.
 # The package_source target makes sortbench-VERSION-Source.tar.gz, the source tree without build
@@ -30,6 +30,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md "${installed_readme}")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT documentation)
 install(FILES docs/run.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT documentation)
+install(FILES viewer/runs.html DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
 # The variables reach CPack as written here, backslashes of regular expressions included.
@@ -44,7 +45,7 @@ if(WIN32)
   configure_file(LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS sortbench RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
-          DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+          viewer/runs.html DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};windows_zip;/")
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

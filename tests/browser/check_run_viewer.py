@@ -160,7 +160,11 @@ class Page:
               series: Array.from(chart.querySelectorAll('polyline.series'), attrs),
               groups: Array.from(chart.querySelectorAll('g.run-series'), g => ({
                 run: g.dataset.run, sort: g.dataset.sort,
-                points: Array.from(g.querySelectorAll('.point'), p => [p.dataset.count, p.dataset.ms])})),
+                points: Array.from(g.querySelectorAll('.point'), p => [p.dataset.count, p.dataset.ms]),
+                centres: Array.from(g.querySelectorAll('.point'), p => {
+                  const box = p.getBBox();
+                  return [box.x + box.width / 2, box.y + box.height / 2];
+                })})),
               title: (chart.querySelector('#chart-title') || {}).textContent,
               verdicts: Array.from(chart.querySelectorAll('.run-verdict'),
                                    t => [t.dataset.run, t.textContent]),
@@ -189,7 +193,9 @@ class Page:
 def check_drawn(page, runs, what):
     """Checks the chart and tables against the expected runs, in the order they were given."""
     state = page.state()
-    check(state["shown"], f"{what}: the chart is not shown")
+    if not check(state["shown"] and state["area"],
+                 f"{what}: no chart is shown; the page says: {state['refusals']}"):
+        return state
     check(state["images"] == 0 and state["requests"] == [],
           f"{what}: the page made an element or a request from a file: {state['images']} images, "
           f"requests {state['requests']}")
@@ -231,10 +237,16 @@ def check_drawn(page, runs, what):
             colours.append(line["stroke"])
             check(("stroke-dasharray" in line) == (sort == "replace"),
                   f"{what}: the {sort} line of {run.label} should be {'dashed' if sort == 'replace' else 'solid'}")
-        group_points = {(g["run"], g["sort"]): g["points"] for g in state["groups"]}
+        groups = {(g["run"], g["sort"]): g for g in state["groups"]}
         for sort in ("insert", "replace"):
-            check(group_points.get((run.label, sort)) == [[str(c), ms] for c, ms in run.values(sort)],
-                  f"{what}: the {sort} markers of {run.label} are {group_points.get((run.label, sort))}")
+            group = groups.get((run.label, sort), {"points": None, "centres": []})
+            check(group["points"] == [[str(c), ms] for c, ms in run.values(sort)],
+                  f"{what}: the {sort} markers of {run.label} are {group['points']}")
+            for (count, ms), (x, y) in zip(run.values(sort), group["centres"]):
+                wx, wy = pixel(count, float(ms))
+                check(abs(x - wx) < 0.01 and abs(y - wy) < 0.01,
+                      f"{what}: the {sort} marker of {run.label} at {count} lies at ({x:.2f}, {y:.2f}), "
+                      f"not on its point ({wx:.2f}, {wy:.2f})")
     check(all(colours[i] == colours[i + 1] for i in range(0, len(colours), 2)) and
           len(set(colours[::2])) == len(runs), f"{what}: colours {colours}: one per run expected")
     check(state["legend"] == [f"{run.label}: {sort}" for run in runs for sort in ("insert", "replace")],

@@ -2,8 +2,8 @@
 # Usage: check_installed_run.sh BUILD_DIR WORK_DIR EXPECTED_TREE
 # Installs the build into WORK_DIR/prefix, emptied first, as a user would (cmake --install), checks
 # that it holds exactly the files listed in EXPECTED_TREE (paths below the prefix, one a line), that
-# the installed licence is the project's LICENSE and the installed README's relative links lead to
-# installed files, and runs the installed benchmark in full through check_sortbench_output.sh.
+# the installed licence is the project's LICENSE, the run viewer viewer/runs.html, and the installed
+# README's relative links lead to installed files, and runs the installed benchmark in full through check_sortbench_output.sh.
 set -euo pipefail
 build=$1
 work=$2
@@ -26,6 +26,8 @@ fi
 
 cmp "$(dirname "$0")/../../LICENSE" "$prefix/share/doc/sortbench/LICENSE" ||
   { echo "FAILED: the installed LICENSE is not the project's" >&2; exit 1; }
+cmp "$(dirname "$0")/../../viewer/runs.html" "$prefix/share/doc/sortbench/runs.html" ||
+  { echo "FAILED: the installed runs.html is not viewer/runs.html" >&2; exit 1; }
 
 # Every relative link of the installed README leads to an installed file.
 readme=$prefix/share/doc/sortbench/README.md

@@ -3,7 +3,8 @@
 # Makes the build's binary package with cpack in WORK_DIR, emptied first, and checks it as a user
 # meets it: its name is sortbench-VERSION-Linux-MACHINE.tar.gz (MACHINE as uname -m gives it), it
 # unpacks into one folder of that name holding exactly the files listed in EXPECTED_TREE, its
-# program is the build's (SORTBENCH) and its licence the project's LICENSE.
+# program is the build's (SORTBENCH), its licence the project's LICENSE and its run viewer
+# viewer/runs.html.
 set -euo pipefail
 build=$1
 work=$2
@@ -41,4 +42,6 @@ program=$work/unpacked/$name/bin/sortbench
 cmp "$program" "$build_program" || fail "the packaged sortbench is not the build's"
 cmp "$(dirname "$0")/../../LICENSE" "$work/unpacked/$name/share/doc/sortbench/LICENSE" ||
   fail "the packaged LICENSE is not the project's"
+cmp "$(dirname "$0")/../../viewer/runs.html" "$work/unpacked/$name/share/doc/sortbench/runs.html" ||
+  fail "the packaged runs.html is not viewer/runs.html"
 echo "$made holds the expected files"

@@ -4,7 +4,7 @@
 # is sortbench-VERSION-win32.zip or -win64.zip (VERSION the project's, as CMake has it), it holds
 # one folder of that name with exactly sortbench.exe, the build's own (SORTBENCH_EXE), README.txt,
 # which is packaging/README-windows.txt with the version filled in, and LICENSE.txt, which is
-# LICENSE, both in UTF-8 with CRLF line ends. Unpacks it into BUILD_DIR/package-check/unpacked,
+# LICENSE, both in UTF-8 with CRLF line ends, and runs.html, the run viewer viewer/runs.html. Unpacks it into BUILD_DIR/package-check/unpacked,
 # emptied first, for the full run (the test sortbench_output, which needs this one as its
 # fixture).
 set -euo pipefail
@@ -35,7 +35,7 @@ made=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$check/cpack.log"
 
 # CMake reads ZIP files itself, so no unzip is needed.
 listing=$(cmake -E tar tf "$made" | grep -v '/$' | LC_ALL=C sort)
-want=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/sortbench.exe")
+want=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/runs.html" "$name/sortbench.exe")
 [ "$listing" = "$want" ] || fail "$made holds"$'\n'"$listing"$'\n'"expected"$'\n'"$want"
 (cd "$check/unpacked" && cmake -E tar xf "$made")
 folder=$check/unpacked/$name
@@ -62,5 +62,6 @@ diff <(sed "s/@PROJECT_VERSION@/$version/g" "$source_dir/packaging/README-window
 licence=$folder/LICENSE.txt
 check_crlf_text "$licence"
 diff "$source_dir/LICENSE" <(tr -d '\r' <"$licence") || fail "$licence is not LICENSE"
+cmp "$source_dir/viewer/runs.html" "$folder/runs.html" || fail "$folder/runs.html is not viewer/runs.html"
 
-echo "windows package: $made holds $name/sortbench.exe, README.txt and LICENSE.txt (CRLF, UTF-8), unpacked in $folder"
+echo "windows package: $made holds $name/sortbench.exe, README.txt and LICENSE.txt (CRLF, UTF-8) and runs.html, unpacked in $folder"
