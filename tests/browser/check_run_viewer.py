@@ -182,11 +182,12 @@ class Page:
             };""")
 
     def screenshot(self, path):
-        """The whole page as a PNG, as tall as its content."""
-        height = self.js("return Math.ceil(document.documentElement.scrollHeight)")
+        """The whole page as a PNG, as wide as the window and as tall as its content."""
+        width, height = self.js("""const page = document.documentElement;
+            return [Math.max(window.innerWidth, page.scrollWidth), Math.ceil(page.scrollHeight)]""")
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png", "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": 1280, "height": height, "scale": 1}})
+            "clip": {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}})
         Path(path).write_bytes(base64.b64decode(shot["data"]))
 
 
@@ -396,16 +397,22 @@ def main():
         check_drawn(page, [run for run in five if run.label != "early_stop_run.txt"], "a run removed")
 
         # Printed: the controls left out, the chart and the tables kept.
+        # As on Letter paper within the page's margins of 12 mm, where the PDF below prints.
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 725, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
         shown = page.js("""return ['.controls', '#chart', '#runs', 'section.run h2 button'].map(
             s => getComputedStyle(document.querySelector(s)).display)""")
         check(shown[0] == "none" and shown[1] != "none" and shown[2] != "none" and shown[3] == "none",
               f"printed, .controls, the chart, the tables and a remove button display as {shown}")
+        widths = page.js("return [document.documentElement.clientWidth, document.documentElement.scrollWidth]")
+        check(widths[1] <= widths[0], f"printed, the page is {widths[1]} px wide, wider than the paper's {widths[0]} px")
         page.screenshot(work / "print.png")
         pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": True})["data"])
         (work / "print.pdf").write_bytes(pdf)
         check(pdf.startswith(b"%PDF"), "printing gave no PDF")
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         check_no_script_errors(driver, "the first page")
 
         # A fresh page: a run cut off after a complete table is drawn as incomplete; a dropped run
