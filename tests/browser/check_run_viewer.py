@@ -377,6 +377,10 @@ def main():
         state = check_drawn(page, three, "three runs")
         check(state["refusals"] == [], f"three runs: refusals {state['refusals']}")
         page.screenshot(work / "three-runs.png")
+        page.set_scale("log")
+        check_drawn(page, three, "three runs (logarithmic)")
+        page.screenshot(work / "three-runs-log.png")
+        page.set_scale("linear")
 
         # Bad files chosen together with a good one: the good one is drawn, each bad one refused
         # by name and reason, the runs already drawn stay, nothing in a file runs.
