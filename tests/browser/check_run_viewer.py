@@ -313,10 +313,12 @@ def main():
     early = files / "early_stop_run.txt"
     shutil.copyfile(data / "early_stop_run.txt", early)
     other = files / "other-machine-utf8.txt"
+    # As an editor may save it: the blank after the last time of a line dropped.
     other.write_bytes((data / "full_run.golden.txt").read_bytes().decode("cp932")
-                      .replace("\n", "\r\n").encode("utf-8"))
+                      .replace(" \n", "\n").replace("\n", "\r\n").encode("utf-8"))
     fresh_utf8 = files / "this-build-utf8.txt"
-    fresh_utf8.write_bytes(fresh.read_bytes().decode("cp932").replace("\n", "\r\n").encode("utf-8"))
+    fresh_utf8.write_bytes(b"\xef\xbb\xbf" +  # with a byte order mark, as Notepad writes UTF-8
+                           fresh.read_bytes().decode("cp932").replace("\n", "\r\n").encode("utf-8"))
     fresh_lines = fresh.read_bytes().split(b"\n")
     check(len(fresh_lines) > 60 and fresh_lines[0] == b"insert sort",
           f"the saved run {saved_run} is not a full run")
