@@ -8,8 +8,9 @@
 #   cpu-levels   qemu-x86_64-static, for the ci build's tests as lower x86-64 CPU levels
 #   aarch64      the AArch64 cross compiler, GoogleTest's sources and qemu-aarch64-static
 #   windows-x64  the mingw-w64 -posix compilers and their binutils, GoogleTest's sources, 64-bit
-#                Wine with its preloader, and for the console and box checks the glibc locale
-#                sources, Xvfb, xdotool, ImageMagick and a font with the Japanese characters
+#                Wine with its preloader, for the console and box checks the glibc locale
+#                sources, Xvfb, xdotool, ImageMagick and a font with the Japanese characters, and
+#                for the run viewer's check of the ZIP's page Chromium, its driver and selenium
 #   windows-x86  as windows-x64, and Debian's 32-bit Wine (architecture i386, added if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,8 @@ for target in "$@"; do
       # addresses free before anything else is mapped.
       packages+=(cmake make file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
                  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest
-                 wine wine64 wine64-preloader locales xvfb xdotool imagemagick fonts-vlgothic)
+                 wine wine64 wine64-preloader locales xvfb xdotool imagemagick fonts-vlgothic
+                 chromium chromium-driver python3-selenium)
       if [ "$target" = windows-x86 ]; then
         # Debian's 32-bit Wine comes from the i386 architecture, with its own preloader.
         if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -319,19 +319,19 @@ def main():
     fresh_utf8 = files / "this-build-utf8.txt"
     fresh_utf8.write_bytes(b"\xef\xbb\xbf" +  # with a byte order mark, as Notepad writes UTF-8
                            fresh.read_bytes().decode("cp932").replace("\n", "\r\n").encode("utf-8"))
-    fresh_lines = fresh.read_bytes().split(b"\n")
-    check(len(fresh_lines) > 60 and fresh_lines[0] == b"insert sort",
-          f"the saved run {saved_run} is not a full run")
+    check(fresh.read_bytes().startswith(b"insert sort\n"), f"the saved run {saved_run} is not a run")
+    # The cuts are of the full run of data/: a saved run may have stopped early (an emulator's).
+    full_lines = (data / "full_run.golden.txt").read_bytes().split(b"\n")
     # Cut inside the fifth table: its header and three of its five rows (lines 1 to 4 of a data
     # count k are the headings and times, then the header and k rows).
     fifth_table = sum(5 + k for k in range(1, 5)) + 4
     bad = {
         "notes.txt": (b"some notes\nabout a run\n", "its first line is \"some notes\""),
-        "picture.png": ((page_path.parent.parent / "docs" / "run.png").read_bytes(), "binary"),
+        "picture.png": (b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 8, "binary"),
         "empty.txt": (b"", "the file is empty"),
-        "cut-in-table.txt": (b"\n".join(fresh_lines[:fifth_table + 4]) + b"\n",
+        "cut-in-table.txt": (b"\n".join(full_lines[:fifth_table + 4]) + b"\n",
                              "cut off inside the table of data count 50000, which has 3 of its 5 rows"),
-        "cut-in-row.txt": (b"\n".join(fresh_lines[:fifth_table + 3]) + b"\n" + fresh_lines[fifth_table + 3][:20],
+        "cut-in-row.txt": (b"\n".join(full_lines[:fifth_table + 3]) + b"\n" + full_lines[fifth_table + 3][:20],
                            "cut off inside the table of data count 50000, which has 2 of its 5 rows"),
         '<img src=x onerror="window.pwned=1">.txt': (
             b'<img src=x onerror="window.pwned=1"><script>window.pwned=2</script>\n',
@@ -341,7 +341,7 @@ def main():
     for name, (content, _) in bad.items():
         (files / name).write_bytes(content)
     cut_after_table = files / "cut-after-table.txt"
-    cut_after_table.write_bytes(b"\n".join((data / "full_run.golden.txt").read_bytes().split(b"\n")[:16]) + b"\n")
+    cut_after_table.write_bytes(b"\n".join(full_lines[:16]) + b"\n")
 
     driver = start_browser(work)
     try:
