@@ -347,6 +347,7 @@ def main():
     try:
         page = Page(driver, url)
         check(not page.state()["shown"], "the chart shows before any run is given")
+        page.screenshot(work / "empty.png")
 
         # One run, the build's own: linear, then logarithmic, then linear again.
         one = [Expected(fresh)]
