@@ -337,6 +337,7 @@ def main():
             b'<img src=x onerror="window.pwned=1"><script>window.pwned=2</script>\n',
             'its first line is "<img src=x onerror='),
         "latin1.txt": ("insert sort\ncaf\u00e9 \u00ff\n".encode("latin-1"), "neither UTF-8 nor code page 932"),
+        "huge.txt": (b"insert sort\n" + b" " * (1 << 21), f"it is {12 + (1 << 21)} bytes, far more than a run"),
     }
     for name, (content, _) in bad.items():
         (files / name).write_bytes(content)
