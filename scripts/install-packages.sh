@@ -9,8 +9,21 @@
 #                Wine with its preloader, and for the console and box checks the glibc locale
 #                sources, Xvfb, xdotool, ImageMagick and a font with the Japanese characters
 #   windows-x86  as windows-x64, and Debian's 32-bit Wine (architecture i386, added if missing)
+#   linux-x86    the 32-bit x86 Linux cross compiler, GoogleTest's sources, Google Benchmark of
+#                architecture i386 (added if missing) and qemu-i386-static, for a kernel that runs
+#                no 32-bit program
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Debian's packages of architecture i386 installable beside the machine's own; ensure-packages.sh
+# then reads the package lists again.
+add_i386_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture i386
+  fi
+}
 
 packages=()
 for target in "$@"; do
@@ -34,13 +47,17 @@ for target in "$@"; do
                  wine wine64 wine64-preloader locales xvfb xdotool imagemagick fonts-vlgothic)
       if [ "$target" = windows-x86 ]; then
         # Debian's 32-bit Wine comes from the i386 architecture, with its own preloader.
-        if ! dpkg --print-foreign-architectures | grep -qx i386; then
-          sudo=""
-          [ "$(id -u)" -ne 0 ] && sudo="sudo"
-          $sudo dpkg --add-architecture i386  # ensure-packages.sh then reads the package lists again
-        fi
+        add_i386_architecture
         packages+=(wine32:i386 wine32-preloader:i386)
       fi ;;
+    linux-x86)
+      # The cross compiler, not g++-multilib (g++ -m32), which would remove the AArch64 one. Its
+      # sysroot holds the loader and the C and C++ libraries that qemu loads; Google Benchmark's
+      # i386 package brings those of the i386 architecture, which a kernel running 32-bit
+      # programs loads natively.
+      add_i386_architecture
+      packages+=(cmake make file g++-i686-linux-gnu googletest qemu-user-static
+                 libbenchmark-dev:i386) ;;
     *)
       echo "install-packages: unknown target $target" >&2
       exit 2 ;;
