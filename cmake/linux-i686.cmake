@@ -13,6 +13,14 @@ add_compile_options(-msse2 -mfpmath=sse)
 # C library. This build stands in for the Windows one wherever its kernels are timed or compared.
 add_compile_options(-fno-pie)
 add_link_options(-no-pie)
+# Two choices of the 32-bit Windows compiler, so that the kernels' object code is the Windows
+# build's (scripts/compare-kernel-code.sh shows where it still differs): a call's arguments
+# stored into stack space reserved once at the function's entry rather than pushed before each
+# call, and no more than 4-byte stack alignment assumed at a function's entry, so that a function
+# that keeps vectors on the stack aligns its frame itself and gives up a register for it, as on
+# Windows. Neither changes an interface: calls still get the 16-byte alignment Linux's libraries
+# assume.
+add_compile_options(-maccumulate-outgoing-args -mincoming-stack-boundary=2)
 
 option(SORTBENCH_I386_ON_QEMU
        "Run the 32-bit x86 Linux programs under qemu-i386-static even where they run natively" OFF)
@@ -39,9 +47,11 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   else()
     find_program(SORTBENCH_QEMU_I386 qemu-i386-static NO_CMAKE_FIND_ROOT_PATH)
     if(SORTBENCH_QEMU_I386)
-      # The loader and the C and C++ libraries from the cross compiler's sysroot; what it does not
-      # hold (Google Benchmark) qemu finds in /usr/lib/i386-linux-gnu.
-      set(CMAKE_CROSSCOMPILING_EMULATOR ${SORTBENCH_QEMU_I386} -L /usr/i686-linux-gnu)
+      # The loader and the libraries are those a native run loads, of Debian's i386 architecture
+      # (/lib/ld-linux.so.2, /usr/lib/i386-linux-gnu). Not the cross compiler's sysroot (qemu's
+      # -L /usr/i686-linux-gnu): a process forked under qemu-i386 with its C library spins
+      # without end, and its C library has no character set converters.
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${SORTBENCH_QEMU_I386})
       if(SORTBENCH_I386_ON_QEMU)
         message(STATUS "32-bit x86 programs run under ${SORTBENCH_QEMU_I386} (SORTBENCH_I386_ON_QEMU)")
       else()

@@ -51,10 +51,9 @@ for target in "$@"; do
         packages+=(wine32:i386 wine32-preloader:i386)
       fi ;;
     linux-x86)
-      # The cross compiler, not g++-multilib (g++ -m32), which would remove the AArch64 one. Its
-      # sysroot holds the loader and the C and C++ libraries that qemu loads; Google Benchmark's
-      # i386 package brings those of the i386 architecture, which a kernel running 32-bit
-      # programs loads natively.
+      # The cross compiler, not g++-multilib (g++ -m32), which would remove the AArch64 one.
+      # Google Benchmark's i386 package brings the loader and the C and C++ libraries of the
+      # i386 architecture, which the programs load, natively and under qemu-i386 alike.
       add_i386_architecture
       packages+=(cmake make file g++-i686-linux-gnu googletest qemu-user-static
                  libbenchmark-dev:i386) ;;
