@@ -15,6 +15,9 @@ cd "$(dirname "$0")/.."
 rounds=${1:-3}
 [[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [ROUNDS]" >&2; exit 2; }
 
+# What the presets need (the Windows targets bring both mingw-w64 compilers and both Wines).
+bash scripts/install-packages.sh linux-x86 windows-x86
+
 for entry in /proc/sys/fs/binfmt_misc/*; do
   [ -f "$entry" ] || continue
   if grep -qx enabled "$entry" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$entry"; then

@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 summary=no
 [ "${1:-}" = --summary ] && summary=yes
 
+# What the presets need (the Windows targets bring both mingw-w64 compilers and both Wines).
+bash scripts/install-packages.sh linux-x86 windows-x86
+
 for preset in linux-x86 windows-x86; do
   if [ ! -f "build/$preset/CMakeCache.txt" ]; then
     cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 || {
