@@ -17,6 +17,7 @@ rounds=${1:-3}
 
 # What the presets need (the Windows targets bring both mingw-w64 compilers and both Wines).
 bash scripts/install-packages.sh linux-x86 windows-x86
+bash scripts/ensure-packages.sh g++  # the x86-64 Linux build (preset release)
 
 for entry in /proc/sys/fs/binfmt_misc/*; do
   [ -f "$entry" ] || continue
