@@ -16,10 +16,25 @@ echo "medians of $repetitions interleaved rounds; CPU ms"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# Each run's JSON, read into the lines "NAME",ITERATIONS,REAL_TIME,CPU_TIME,TIME_UNIT: the suite's
+# CSV output cannot be used, since Google Benchmark's CSV writer aborts when the benchmarks of one
+# run have different counters (the insertion and the replace sort's have). A suite that fails
+# stops the command with its messages.
 for ((round = 1; round <= repetitions; ++round)); do
   for i in $(seq 0 $((${#suites[@]} - 1)) | shuf); do
-    "${suites[$i]}" --benchmark_filter="$filter" --benchmark_min_time=0.1 \
-      --benchmark_format=csv 2>/dev/null | sed -n '/^"/p' >"$out/$i.$round.csv"
+    if ! "${suites[$i]}" --benchmark_filter="$filter" --benchmark_min_time=0.1 \
+         --benchmark_format=json >"$out/$i.$round.json" 2>"$out/$i.$round.err"; then
+      cat "$out/$i.$round.err" >&2
+      echo "compare-suites: ${suites[$i]} failed in round $round" >&2
+      exit 1
+    fi
+    python3 -c '
+import json, sys
+for run in json.load(open(sys.argv[1]))["benchmarks"]:
+    if run.get("run_type", "iteration") == "iteration" and not run.get("error_occurred"):
+        print("\"%s\",%s,%r,%r,%s" % (run["name"], run["iterations"], run["real_time"],
+                                      run["cpu_time"], run["time_unit"]))
+' "$out/$i.$round.json" >"$out/$i.$round.csv"
   done
 done
 

@@ -12,8 +12,21 @@
 #                sources, Xvfb, xdotool, ImageMagick and a font with the Japanese characters, and
 #                for the run viewer's check of the ZIP's page Chromium, its driver and selenium
 #   windows-x86  as windows-x64, and Debian's 32-bit Wine (architecture i386, added if missing)
+#   linux-x86    the 32-bit x86 Linux cross compiler, GoogleTest's sources, Google Benchmark of
+#                architecture i386 (added if missing) and qemu-i386-static, for a kernel that runs
+#                no 32-bit program
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Debian's packages of architecture i386 installable beside the machine's own; ensure-packages.sh
+# then reads the package lists again.
+add_i386_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture i386
+  fi
+}
 
 packages=()
 for target in "$@"; do
@@ -39,13 +52,16 @@ for target in "$@"; do
                  chromium chromium-driver python3-selenium)
       if [ "$target" = windows-x86 ]; then
         # Debian's 32-bit Wine comes from the i386 architecture, with its own preloader.
-        if ! dpkg --print-foreign-architectures | grep -qx i386; then
-          sudo=""
-          [ "$(id -u)" -ne 0 ] && sudo="sudo"
-          $sudo dpkg --add-architecture i386  # ensure-packages.sh then reads the package lists again
-        fi
+        add_i386_architecture
         packages+=(wine32:i386 wine32-preloader:i386)
       fi ;;
+    linux-x86)
+      # The cross compiler, not g++-multilib (g++ -m32), which would remove the AArch64 one.
+      # Google Benchmark's i386 package brings the loader and the C and C++ libraries of the
+      # i386 architecture, which the programs load, natively and under qemu-i386 alike.
+      add_i386_architecture
+      packages+=(cmake make file g++-i686-linux-gnu googletest qemu-user-static
+                 libbenchmark-dev:i386) ;;
     *)
       echo "install-packages: unknown target $target" >&2
       exit 2 ;;

@@ -18,7 +18,7 @@ cmake --preset "$preset" >"$log" 2>&1 || {
   cat "$log" >&2
   exit 1
 }
-grep -E '^-- (32-bit Wine|GoogleTest|Google Benchmark|Micro-benchmarks)' "$log" || true
+grep -E '^-- (32-bit Wine|32-bit x86 programs|GoogleTest|Google Benchmark|Micro-benchmarks)' "$log" || true
 rm -f "$log"
 cmake --build --preset "$preset" -j "$jobs"
 echo "== $preset: configure and build took $((SECONDS - start)) s"

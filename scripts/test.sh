@@ -86,6 +86,14 @@ bash scripts/install-packages.sh aarch64
 bash scripts/preset.sh aarch64
 part_done "$current"
 
+# 32-bit x86 Linux: the cross build with the micro-benchmarks, its unit tests, the suite's smoke
+# run and one full run, natively where the kernel runs 32-bit programs, else under qemu-i386
+# (correctness only; the configure step says which).
+current="32-bit x86 Linux"
+bash scripts/install-packages.sh linux-x86
+bash scripts/preset.sh linux-x86
+part_done "$current"
+
 # The Windows executables: their form, their packages, the unit tests and one full run under
 # Wine, the console and the message box.
 current="64-bit Windows"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: check_compare_suites.sh SCRIPTS_DIR
 # Compares two stand-in suites with compare-suites.sh: each must run once per round, with the
-# filter given, and each benchmark's median CPU time (in ms, from ms and us rows) and the ratio to
-# the first suite must be printed side by side.
+# filter given, and each benchmark's median CPU time (in ms, from ms and us rows of the suite's
+# JSON, its aggregates left out) and the ratio to the first suite must be printed side by side; a
+# suite that fails must stop the command with its message.
 set -uo pipefail
 scripts=$1
 
@@ -23,9 +24,11 @@ echo "\$*" >>"$dir/$1.calls"
 round=\$(wc -l <"$dir/$1.calls")
 a=(0 $2)
 b=(0 $3)
-echo 'name,iterations,real_time,cpu_time,time_unit,bytes_per_second'
-echo "\"a/1/real_time\",10,1,\${a[\$round]},ms,"
-echo "\"b/2/real_time\",10,1,\${b[\$round]},us,"
+echo '{"context": {}, "benchmarks": ['
+echo "{\"name\": \"a/1/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${a[\$round]}, \"time_unit\": \"ms\", \"floor_ms\": 1},"
+echo "{\"name\": \"b/2/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${b[\$round]}, \"time_unit\": \"us\"},"
+echo "{\"name\": \"b/2/real_time_median\", \"run_type\": \"aggregate\", \"iterations\": 1, \"real_time\": 1, \"cpu_time\": 999, \"time_unit\": \"us\"}"
+echo ']}'
 echo "seed: 1" >&2
 SUITE
   chmod +x "$dir/$1"
@@ -47,6 +50,15 @@ grep -qx "b/2 | 2.000 | 4.000 | 2.00" <<<"$out" || fail "medians of b/2 (us rows
 if bash "$scripts/compare-suites.sh" 3 x >/dev/null 2>&1; then
   fail "no suite given, yet a success"
 fi
+
+# A suite that aborts (as Google Benchmark's writers do on a failed check) stops the command.
+printf '#!/usr/bin/env bash\necho "check failed" >&2\nexit 134\n' >"$dir/aborting"
+chmod +x "$dir/aborting"
+stand_in third "1 2" "1 2"
+out=$(bash "$scripts/compare-suites.sh" 2 '^a/' "$dir/third" "$dir/aborting" 2>&1)
+status=$?
+[ "$status" -ne 0 ] || fail "a suite aborted, yet a success: $out"
+grep -q "check failed" <<<"$out" || fail "the aborted suite's message not shown: $out"
 
 [ "$failures" -eq 0 ] && echo "compare-suites.sh: all checks passed"
 exit $((failures > 0))
