@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "arm_kernels.h"
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
 #include "x86_kernels.h"
 
 namespace {

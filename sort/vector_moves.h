@@ -1,0 +1,264 @@
+// Library-internal: the vector forms of the two displacement moves, replace_left_vec and
+// replace_right_vec. Each leaves exactly what its straight move (displacement_moves.cpp) leaves,
+// reading only its stretch; the chain tags are passed on by chain_tags.h. Lane contract:
+// vector_lanes.h; the form contract: sort_variants.h.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "chain_tags.h"
+#include "vector_lanes.h"
+
+namespace {
+
+// The displacement moves. A move carries one record across its stretch s..e (the positions
+// strictly between first and last) and shifts the chain one chain position the other way: the
+// chain is the stretch's records with the chain key, the key of the position the record is carried
+// to, and every chain record takes the place of the next chain record away from that position, the
+// farthest one the place the carried record left. All the chain records share one key, so within
+// the stretch only tags change: the scan goes from the carried record's end towards its
+// destination, as the straight move does, and passes each chain tag on to the hole, the chain
+// position before it in the scan, which starts at the carried record's place.
+// Every load reads keys and tags of the stretch only: whole aligned blocks inside it, vectors at
+// any address that lie inside it, and for a stretch shorter than a vector the stretch's lanes
+// alone. A position that two loads cover is one bit of the stretch's masks, taken once; only
+// chain positions are written.
+
+// The chain positions of the four vectors at p + o0, ..., p + o3 (any addresses; they may overlap),
+// as one mask: bit b for position p + b.
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain,
+                                                         uint32_t o0, uint32_t o1, uint32_t o2,
+                                                         uint32_t o3) {
+    using Mask = ChainMask<V>;
+    return Mask{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
+           Mask{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
+           Mask{V::eq_mask(V::loadu(p + o2), chain)} << o2 |
+           Mask{V::eq_mask(V::loadu(p + o3), chain)} << o3;
+}
+
+// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
+// A mask wider than a general register is built from two 32-bit halves of two blocks each, so
+// that a 32-bit target shifts no 64-bit value.
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
+    using Mask = ChainMask<V>;
+    constexpr unsigned W = V::kLanes;
+    if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
+        return Mask{V::eq_mask(V::load(p), chain)} | Mask{V::eq_mask(V::load(p + W), chain)} << W |
+               Mask{V::eq_mask(V::load(p + 2 * W), chain)} << (2 * W) |
+               Mask{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
+    } else {
+        auto two_blocks = [&](const uint32_t* q) -> uint32_t {
+            return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
+        };
+        return Mask{two_blocks(p)} | Mask{two_blocks(p + 2 * W)} << (2 * W);
+    }
+}
+
+// The group loops of the moves. With eight general registers (a 32-bit target) each is a
+// function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
+// however many values the move around it holds (inlined into the move, the 32-bit build kept the
+// pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
+// per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
+// all the same and saves the calls: one per move that has groups and one per group that holds a
+// chain key, 0.59 and 0.41 million in a sort of the program's 100000 records.
+#if defined(__i386__)
+#define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
+#else
+#define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
+#endif
+
+// Whether V places the moves' group loops (x86-64): kGroupLoopPad, the bytes put between a 64-byte
+// boundary and the code that leads into each loop.
+template <class V, class = void>
+struct PlacesGroupLoop : std::false_type {};
+template <class V>
+struct PlacesGroupLoop<V, std::void_t<decltype(V::kGroupLoopPad)>> : std::true_type {};
+
+// Puts the code that follows at kGroupLoopPad bytes past a 64-byte boundary, for V that asks for
+// it, and jumps over the padding, so it costs one jump per move. Where a short loop starts within
+// its 64-byte lines changes its speed on some cores: on AMD family 26 (Zen 5) the SSE2 group loop
+// ran 12% slower on sparse chains with its first instruction at a 64-byte boundary than 48 bytes
+// past one, the code being the same, and a change anywhere in the move could move it there.
+template <class V>
+[[gnu::always_inline]] inline void place_group_loop() {
+#if defined(__x86_64__)
+    if constexpr (PlacesGroupLoop<V>::value) {
+        asm volatile("jmp 1f\n\t.p2align 6\n\t.nops %c0\n1:" : : "i"(V::kGroupLoopPad));
+    }
+#endif
+}
+
+// From the group of four aligned blocks at p up to the one at highest_group: the chain positions
+// of the first that holds the chain key, p then at it; or 0, p then past highest_group.
+template <class V>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_up(const uint32_t*& p,
+                                                      const uint32_t* highest_group,
+                                                      uint32_t chain_key) {
+    const typename V::Vec chain = V::splat(chain_key);
+    const uint32_t* group = p;
+    for (; group <= highest_group; group += 4 * V::kLanes) {  // hot loop: group loop, right move
+        if (V::any_eq4(group, chain)) {
+            p = group;
+            return chain_bits4<V>(group, chain);
+        }
+    }
+    p = group;
+    return 0;
+}
+
+// From the group of four aligned blocks that ends at `end` down to the lowest one that ends at or
+// above lowest_group_end: the chain positions of the first that holds the chain key, `end` then at
+// its start; or 0, `end` then below lowest_group_end.
+template <class V>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_down(const uint32_t*& end,
+                                                        const uint32_t* lowest_group_end,
+                                                        uint32_t chain_key) {
+    const typename V::Vec chain = V::splat(chain_key);
+    const uint32_t* group_end = end;
+    while (group_end >= lowest_group_end) {  // hot loop: group loop, left move
+        group_end -= 4 * V::kLanes;
+        if (V::any_eq4(group_end, chain)) {
+            end = group_end;
+            return chain_bits4<V>(group_end, chain);
+        }
+    }
+    end = group_end;
+    return 0;
+}
+
+// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
+// that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
+// for every length, with no branch on it, measured a few per cent slower with AVX2 and AVX-512.)
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
+                                                              uint32_t len, typename V::Vec chain) {
+    constexpr uint32_t W = V::kLanes;
+    if (len >= W) {
+        const uint32_t last_vector = len - W;
+        return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
+                                2 * W < last_vector ? 2 * W : last_vector, last_vector);
+    }
+    if (len == 0) {
+        return 0;
+    }
+    // Unselected lanes load as zero, which may be the chain key itself.
+    const unsigned lanes = Lanes<V>::up_to(static_cast<intptr_t>(len) - 1);
+    return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+}
+
+// Bits below `count` of a mask (count <= its width).
+template <class Mask>
+Mask bits_below(uint32_t count) {
+    return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
+}
+
+// Carries the record at `last` to `first`, leaving what replace_left_straight leaves: the same
+// chain, found by comparing a vector of keys at a time from the top down, each chain record's tag
+// passed up to the next chain position and the highest one's to `last`. `first` holds the chain key
+// by definition: the straight scan ends by taking it, and so does this one, without comparing it.
+template <class V>
+void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using Mask = ChainMask<V>;
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t carried_key = keys[last];
+    const uint32_t carried_tag = tags[last];
+    const uint32_t chain_key = keys[first];
+    typename ChainPass<V, false>::Storage queue;
+    ChainPass<V, false> pass(tags + last, queue);
+    // Chain positions base + bit of a mask, highest first; writes go to the hole above them and to
+    // chain positions passed already, so the positions not yet taken still hold what the compares
+    // saw.
+    auto take = [&](uint32_t base, Mask mask, auto whole) {
+        for_each_word<false>(mask, [&](uint32_t offset, auto word) {
+            pass.template take<decltype(whole)::value>(tags + base + offset, word);
+        });
+    };
+    const std::false_type part;
+    const std::true_type whole;
+    const typename V::Vec chain = V::splat(chain_key);
+
+    const uint32_t s = first + 1;
+    const uint32_t len = last - s;  // positions s..last-1
+    if (len < 4 * W) {
+        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
+    } else {
+        // The top vector, then aligned groups of four blocks down from the lowest aligned position
+        // it covers, then the bottom four vectors for what the groups left.
+        const uint32_t top = last - W;
+        const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
+        take(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
+        const uint32_t* end = keys + aligned;
+        const uint32_t* const lowest_group_end = keys + s + 4 * W;
+        place_group_loop<V>();
+        for (;;) {
+            const Mask group = next_chain_group_down<V>(end, lowest_group_end, chain_key);
+            if (group == 0) {
+                break;
+            }
+            take(static_cast<uint32_t>(end - keys), group, whole);
+        }
+        const uint32_t j = static_cast<uint32_t>(end - keys);
+        take(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+             whole);
+    }
+    *pass.finish() = tags[first];
+    keys[last] = chain_key;
+    keys[first] = carried_key;
+    tags[first] = carried_tag;
+}
+
+// Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up, and takes
+// `last`, which holds the chain key, at the end without comparing it.
+template <class V>
+void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using Mask = ChainMask<V>;
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t carried_key = keys[first];
+    const uint32_t carried_tag = tags[first];
+    const uint32_t chain_key = keys[last];
+    typename ChainPass<V, true>::Storage queue;
+    ChainPass<V, true> pass(tags + first, queue);
+    auto take = [&](uint32_t base, Mask mask, auto whole) {
+        for_each_word<true>(mask, [&](uint32_t offset, auto word) {
+            pass.template take<decltype(whole)::value>(tags + base + offset, word);
+        });
+    };
+    const std::false_type part;
+    const std::true_type whole;
+    const typename V::Vec chain = V::splat(chain_key);
+
+    const uint32_t s = first + 1;
+    const uint32_t len = last - s;  // positions s..last-1
+    if (len < 4 * W) {
+        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
+    } else {
+        // The bottom vector, then aligned groups of four blocks up from the first aligned position
+        // above it, then the top four vectors for what the groups left.
+        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+        take(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s), whole);
+        const uint32_t g = last - 4 * W;
+        const uint32_t* p = keys + aligned;
+        const uint32_t* const highest_group = keys + g;
+        place_group_loop<V>();
+        for (;;) {
+            const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
+            if (group == 0) {
+                break;
+            }
+            take(static_cast<uint32_t>(p - keys), group, whole);
+            p += 4 * W;
+        }
+        const uint32_t j = static_cast<uint32_t>(p - keys);
+        take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+             whole);
+    }
+    *pass.finish() = tags[last];
+    keys[first] = chain_key;
+    keys[last] = carried_key;
+    tags[last] = carried_tag;
+}
+
+}  // namespace
