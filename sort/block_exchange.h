@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "form_choices.h"
 #include "vector_lanes.h"
 
 namespace {
@@ -66,7 +67,7 @@ void move_records(uint32_t* keys, uint32_t* tags, uint32_t from, uint32_t to, ui
 // once.
 template <class V>
 void rotate_records(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t a, uint32_t b) {
-    constexpr uint32_t kHeldRecords = 16;
+    constexpr uint32_t kHeldRecords = V::kChoices.held_records;
     while (a != b && a > kHeldRecords && b > kHeldRecords) {
         if (a < b) {
             swap_blocks<V>(keys, tags, first, first + b, a);  // X in place, at the end

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "form_choices.h"
 #include "vector_lanes.h"
 
 namespace {
@@ -48,32 +49,23 @@ template <bool kUp, class Mask, class Take>
     }
 }
 
-// Whether V shifts a block's chain tags in registers: store_chain_tags_up<kWhole>(uint32_t* p,
-// Vec tags, unsigned chain) stores to each chain lane of the block at p but the lowest the tag
-// (of `tags`) of the chain lane next below it, and writes no other lane, at any address of a
-// 32-bit word; store_chain_tags_down<kWhole> to each but the highest the tag of the one next above
-// it. kWhole: the whole block lies in the stretch, so no lane's memory is outside the arrays.
-// Such a V says with kStoresEveryBlock whether every block of a group goes the same way, one with
-// a single chain lane (nothing to store) or none included; it then looks up its chain ends
-// (LooksUpChainEnds), which are defined for a block without chain lanes, and stores no lane there.
-template <class V, class = void>
-struct RotatesInRegisters : std::false_type {};
+// The tag-passing choices of a move's lanes V (V::kChoices, form_choices.h). A form that rotates
+// in registers provides store_chain_tags_up<kWhole>(uint32_t* p, Vec tags, unsigned chain), which
+// stores to each chain lane of the block at p but the lowest the tag (of `tags`) of the chain lane
+// next below it, and writes no other lane, at any address of a 32-bit word, and
+// store_chain_tags_down<kWhole>, to each but the highest the tag of the one next above it. kWhole:
+// the whole block lies in the stretch, so no lane's memory is outside the arrays. A form that
+// stores every block (kRotatedEveryBlock) looks up its chain ends (ChainEnds::kTable), which are
+// defined for a block without chain lanes, and stores no lane there.
 template <class V>
-struct RotatesInRegisters<
-    V, std::void_t<decltype(V::template store_chain_tags_up<true>(nullptr, V::splat(0), 0u))>>
-    : std::true_type {};
-
-template <class V, class = void>
-struct StoresEveryBlock : std::false_type {};
+inline constexpr bool kRotatesInRegisters = V::kChoices.tag_pass == TagPass::kRotatedEveryBlock ||
+                                            V::kChoices.tag_pass == TagPass::kRotatedChainBlocks;
 template <class V>
-struct StoresEveryBlock<V, std::enable_if_t<V::kStoresEveryBlock>> : std::true_type {};
-
-// Whether V looks up a block's lowest and highest chain lanes: lowest_chain_lane(unsigned chain)
-// and highest_chain_lane(unsigned chain), for a nonzero chain mask of one block.
-template <class V, class = void>
-struct LooksUpChainEnds : std::false_type {};
+inline constexpr bool kStoresEveryBlock = V::kChoices.tag_pass == TagPass::kRotatedEveryBlock;
 template <class V>
-struct LooksUpChainEnds<V, std::void_t<decltype(V::lowest_chain_lane(1u))>> : std::true_type {};
+inline constexpr bool kLooksUpChainEnds = V::kChoices.chain_ends == ChainEnds::kTable;
+template <class V>
+inline constexpr bool kQueuesChainPositions = V::kChoices.tag_pass == TagPass::kQueued;
 
 // The lanes of a chain mask that the scan meets first and last.
 template <bool kScanUp>
@@ -86,7 +78,7 @@ unsigned last_lane(unsigned chain) {
 }
 template <class V, bool kScanUp>
 unsigned first_chain_lane(unsigned chain) {
-    if constexpr (LooksUpChainEnds<V>::value) {
+    if constexpr (kLooksUpChainEnds<V>) {
         return kScanUp ? V::lowest_chain_lane(chain) : V::highest_chain_lane(chain);
     } else {
         return first_lane<kScanUp>(chain);
@@ -94,7 +86,7 @@ unsigned first_chain_lane(unsigned chain) {
 }
 template <class V, bool kScanUp>
 unsigned last_chain_lane(unsigned chain) {
-    if constexpr (LooksUpChainEnds<V>::value) {
+    if constexpr (kLooksUpChainEnds<V>) {
         return kScanUp ? V::highest_chain_lane(chain) : V::lowest_chain_lane(chain);
     } else {
         return last_lane<kScanUp>(chain);
@@ -155,23 +147,23 @@ template <unsigned N, bool kScanUp>
 template <class V, bool kScanUp, bool kWhole>
 [[gnu::always_inline]] inline uint32_t* shift_chain_tags(uint32_t* p, unsigned chain,
                                                          uint32_t* hole) {
-    if constexpr (RotatesInRegisters<V>::value || !kWhole) {
-        // With V::kStoresEveryBlock, a whole block goes the same way whether it holds chain
+    if constexpr (kRotatesInRegisters<V> || !kWhole) {
+        // With TagPass::kRotatedEveryBlock, a whole block goes the same way whether it holds chain
         // records or not: branches on its chain lanes would often miss where chain records are
         // neither rare nor dense. A block without one then gives the tag of its lane 0 to the
         // hole, a chain record (or the carried record's place) whose tag comes later, stores no
         // lane and leaves the hole where it is. (Measured: AVX2 gains, 16 keys 0.68x the time and
         // 2 keys 0.93x; for a block with one chain lane alone, AVX-512 loses, 2 keys 1.24x, and
         // keeps both branches.)
-        constexpr bool kEveryBlock = kWhole && StoresEveryBlock<V>::value;
-        static_assert(!kEveryBlock || LooksUpChainEnds<V>::value, "chain ends of an empty block");
+        constexpr bool kEveryBlock = kWhole && kStoresEveryBlock<V>;
+        static_assert(!kEveryBlock || kLooksUpChainEnds<V>, "chain ends of an empty block");
         // Most blocks of a stretch hold no chain record unless its keys are few.
         if (!kEveryBlock && chain == 0) {
             return hole;
         }
         *hole = p[first_chain_lane<V, kScanUp>(chain)];
         const unsigned last = last_chain_lane<V, kScanUp>(chain);
-        if constexpr (RotatesInRegisters<V>::value) {
+        if constexpr (kRotatesInRegisters<V>) {
             const unsigned passed_on = chain ^ 1u << last;
             if (!kEveryBlock && passed_on == 0) {
                 return p + last;
@@ -242,7 +234,7 @@ template <class V, bool kScanUp, bool kWhole, class Word>
             }
         }
     }
-    if constexpr (!RotatesInRegisters<V>::value && kWhole) {
+    if constexpr (!kRotatesInRegisters<V> && kWhole) {
         // One pass over the word's positions: a branch per block that holds a chain record
         // would be as hard to predict as one per record.
         static_assert(4 * W <= 8 * sizeof(Word), "a group's chain lanes in one word");
@@ -256,46 +248,6 @@ template <class V, bool kScanUp, bool kWhole, class Word>
         return hole;
     }
 }
-
-// Whether V queues a move's chain positions (kQueuesChainPositions) and passes their tags on a
-// batch at a time, rather than a group at a time: for a set that stores each chain record's tag on
-// its own, where the pass over a group's positions stores once per position whatever its chain
-// records (shift_chain_lanes), and a loop over them would miss its end once per group. Such a V's
-// groups are 32 positions, and it provides, for a vector `Offsets` of eight 16-bit offsets:
-// splat_offsets(int16_t), add_offsets(Offsets, Offsets), and store_offsets(int16_t* to,
-// const int16_t* lanes, Offsets at), which stores lanes[i] + at[i] to to[i] for i < 8 (`lanes`
-// aligned to 16 bytes, `to` not).
-template <class V, class = void>
-struct QueuesChainPositions : std::false_type {};
-template <class V>
-struct QueuesChainPositions<V, std::enable_if_t<V::kQueuesChainPositions>> : std::true_type {};
-
-// For each byte of a chain mask, its set bits in the scan's order (the lowest first if kScanUp)
-// and their number; the entries past the number are not used.
-template <bool kScanUp>
-struct ByteLanes {
-    alignas(16) int16_t lanes[256][8];
-    uint8_t count[256];
-};
-
-template <bool kScanUp>
-constexpr ByteLanes<kScanUp> byte_lanes() {
-    ByteLanes<kScanUp> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned n = 0;
-        for (unsigned k = 0; k < 8; ++k) {
-            const unsigned bit = kScanUp ? k : 7 - k;
-            if ((byte >> bit & 1u) != 0) {
-                table.lanes[byte][n++] = static_cast<int16_t>(bit);
-            }
-        }
-        table.count[byte] = static_cast<uint8_t>(n);
-    }
-    return table;
-}
-
-template <bool kScanUp>
-inline constexpr ByteLanes<kScanUp> kByteLanes = byte_lanes<kScanUp>();
 
 // The chain tags a move has passed on, for a V that passes on a group's at once: the hole.
 template <class V, bool kScanUp>
@@ -314,128 +266,17 @@ struct GroupPass {
     uint32_t* finish() { return hole; }
 };
 
-// The chain tags of a move, for a V that queues its chain positions: a group's positions are
-// queued in the scan's order as 16-bit offsets from `base`, a byte of its chain mask at a time from
-// a table (no branch, one vector store each), and their tags are passed on when the queue holds
-// kBatch of them, when a group lies out of the offsets' reach, when a word must be taken at once
-// (one of all chain records, or one not whole in the stretch), and when the move ends: one load
-// and one store per chain record, in a loop whose end is missed once per batch. The writes of a
-// move come in an order of their own, but each chain record receives the same tag, that of the
-// chain record after it in the scan.
-// Measured on 16 distinct keys with SSE2 at 100000 records (AMD family 26, least of 5 processes),
-// against the pass over every position: batches of 1024 records took 0.76 of its time, of 256
-// 0.79, of 64 0.84, and of 4096 1.06. 1024 also keep the move's frame within a page, which Windows
-// would otherwise probe on every move.
-template <class V, bool kScanUp>
-struct ChainQueue {
-    static constexpr uint32_t kBatch = 1024;
-    static constexpr intptr_t kReach = 32000;  // offsets up to kReach + 31 from `base`, either way
-    static constexpr unsigned kGroup = 4 * V::kLanes;
-    static_assert(kGroup == 32, "a group's chain mask of four bytes");
-    // The queue, an object of its own, so that the queue's other fields stay in registers while
-    // its offsets go to pass_on_queue: room for a whole group queued at kBatch, and the padding of
-    // the last four.
-    struct Storage {
-        int16_t offsets[kBatch + kGroup + 8];
-    };
-    uint32_t* hole;
-    uint32_t* base;
-    uint32_t count = 0;
-    int16_t* const offsets;
-
-    ChainQueue(uint32_t* first_hole, Storage& storage)
-        : hole(first_hole), base(first_hole), offsets(storage.offsets) {}
-
-    template <bool kWhole, class Word>
-    [[gnu::always_inline]] void take(uint32_t* p, Word word) {
-        static_assert(sizeof(Word) * 8 == kGroup, "a group's chain mask in one word");
-        if ((word & (word - 1u)) == 0) {
-            if (word != 0) {
-                take_one(p + lowest_bit(word));
-            }
-            return;
-        }
-        if constexpr (kWhole) {
-            if (word != ~Word{0}) {
-                queue_group(p, static_cast<uint32_t>(word));
-                return;
-            }
-        }
-        pass_on();
-        hole = take_chain_word<V, kScanUp, kWhole>(p, word, hole);
-    }
-    uint32_t* finish() {
-        pass_on();
-        return hole;
-    }
-
-private:
-    static bool out_of_reach(intptr_t offset) {
-        return static_cast<uintptr_t>(offset + kReach) > static_cast<uintptr_t>(2 * kReach);
-    }
-    void pass_on() {
-        if (count != 0) {
-            hole = pass_on_queue(hole, base, offsets, count);
-            count = 0;
-        }
-    }
-    // Passes on the tags of the n > 0 chain positions queued at `queued`, from `hole`; returns the
-    // new hole. Four at a time: the last position fills the last four, and passes its tag on to
-    // itself, a chain record that receives its tag later.
-    [[gnu::noinline]] static uint32_t* pass_on_queue(uint32_t* hole, uint32_t* const from,
-                                                     int16_t* queued, const uint32_t n) {
-        const int16_t last = queued[n - 1];
-        queued[n] = last;
-        queued[n + 1] = last;
-        queued[n + 2] = last;
-        for (uint32_t i = 0; i < n; i += 4) {
-            uint32_t* const next0 = from + queued[i];
-            uint32_t* const next1 = from + queued[i + 1];
-            uint32_t* const next2 = from + queued[i + 2];
-            uint32_t* const next3 = from + queued[i + 3];
-            *hole = *next0;
-            *next0 = *next1;
-            *next1 = *next2;
-            *next2 = *next3;
-            hole = next3;
-        }
-        return hole;
-    }
-    // A group of 32 positions at p, whole in the stretch, with more than one chain record.
-    [[gnu::always_inline]] void queue_group(uint32_t* p, uint32_t chain) {
-        intptr_t at = p - base;
-        if (count > kBatch || out_of_reach(at)) {
-            pass_on();
-            base = p;
-            at = 0;
-        }
-        uint32_t n = count;
-        const auto group_at = V::splat_offsets(static_cast<int16_t>(at));
-        for (unsigned k = 0; k < 4; ++k) {
-            const unsigned byte = kScanUp ? k : 3 - k;
-            const unsigned lanes = chain >> (8 * byte) & 0xFFu;
-            V::store_offsets(
-                offsets + n, kByteLanes<kScanUp>.lanes[lanes],
-                V::add_offsets(group_at, V::splat_offsets(static_cast<int16_t>(8 * byte))));
-            n += kByteLanes<kScanUp>.count[lanes];
-        }
-        count = n;
-    }
-    // A single chain record: queued behind others, else passed on at once.
-    [[gnu::always_inline]] void take_one(uint32_t* p) {
-        const intptr_t at = p - base;
-        if (count == 0 || count > kBatch || out_of_reach(at)) {
-            pass_on();
-            *hole = *p;
-            hole = p;
-            return;
-        }
-        offsets[count++] = static_cast<int16_t>(at);
-    }
+// The chain tags' pass of a move over the lanes V: a group at a time (GroupPass), or through the
+// form's own queue (V::TagQueue<kScanUp>) for TagPass::kQueued.
+template <class V, bool kScanUp, bool kQueued = kQueuesChainPositions<V>>
+struct ChainPassOf {
+    using type = GroupPass<V, kScanUp>;
 };
-
 template <class V, bool kScanUp>
-using ChainPass = std::conditional_t<QueuesChainPositions<V>::value, ChainQueue<V, kScanUp>,
-                                     GroupPass<V, kScanUp>>;
+struct ChainPassOf<V, kScanUp, true> {
+    using type = typename V::template TagQueue<kScanUp>;
+};
+template <class V, bool kScanUp>
+using ChainPass = typename ChainPassOf<V, kScanUp>::type;
 
 }  // namespace

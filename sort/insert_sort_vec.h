@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "form_choices.h"
 #include "vector_lanes.h"
 
 namespace {
@@ -39,14 +40,15 @@ struct TagBlocks {
 // The bulk of one insertion: the whole blocks from b down, while all their positions move and the
 // positions they take from hold records (b > 0, or b >= W when the shift is built from the aligned
 // block below). Each block takes what the block would hold after the shift (each position its
-// lower neighbour): with V::kShiftByLoad one load at an offset of one position below it, as a
-// memory copy shifts, else built in registers from the aligned block below (cur_keys and cur_tags
-// hold block b's contents on entry). Records 0..i-1 are sorted, so the lowest key a step takes
-// from decides whether all its positions move: one key compared with the held one lets eight
-// blocks go at a time, and a block at a time after that; only the block that holds the stop
-// compares its keys as a vector. Every load reads only positions below the blocks already stored.
-// Calls finish(moving, all lanes, shifted keys, shifted tags) for the block that holds the stop
-// and returns true; returns false, b at the first block these loops cannot take, when all moved.
+// lower neighbour): with InsertionShift::kLoadOffByOne one load at an offset of one position below
+// it, as a memory copy shifts, else built in registers from the aligned block below (cur_keys and
+// cur_tags hold block b's contents on entry). Records 0..i-1 are sorted, so the lowest key a step
+// takes from decides whether all its positions move: one key compared with the held one lets
+// kChoices.insertion_blocks go at a time, and a block at a time after that; only the block that
+// holds the stop compares its keys as a vector. Every load reads only positions below the blocks
+// already stored. Calls finish(moving, all lanes, shifted keys, shifted tags) for the block that
+// holds the stop and returns true; returns false, b at the first block these loops cannot take,
+// when all moved.
 template <class V, bool kTagsAligned, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
@@ -55,14 +57,15 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
-    if constexpr (V::kShiftByLoad) {
+    constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
+    if constexpr (V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne) {
         // Keys and tags are loaded before either is stored: arrays that lie alike within their
         // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (b > 7 * W) {  // hot loop: insertion shift, 8 blocks
-            if (!(keys[b - 7 * W - 1] > key)) {
+        while (b > (kBlocks - 1) * W) {  // hot loop: insertion shift, kBlocks blocks
+            if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            for (int q = 0; q < 8; ++q) {
+            for (intptr_t q = 0; q < kBlocks; ++q) {
                 const Vec k = V::loadu(position(keys, b - 1));
                 const Vec t = V::loadu(position(tags, b - 1));
                 V::store(position(keys, b), k);
@@ -86,11 +89,11 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         // the lower of a pair.
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
-        while (b >= 8 * W) {  // hot loop: insertion shift, 8 blocks
-            if (!(keys[b - 7 * W - 1] > key)) {
+        while (b >= kBlocks * W) {  // hot loop: insertion shift, kBlocks blocks
+            if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
-            for (int q = 0; q < 8; ++q) {
+            for (intptr_t q = 0; q < kBlocks; ++q) {
                 const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
                 const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
                 V::store(position(keys, b), V::shift_prepared(cur_k, lower_k));

@@ -1,18 +1,35 @@
-// NEON forms of the moves and of the insertion sort, for AArch64: four keys per register.
+// NEON form of the kernels, for AArch64: 128-bit registers of four keys; the moves store every
+// position of a group's lanes to the hole of its turn, without a branch.
 #include <arm_neon.h>
 
 #include <cstdint>
 
 #include "arm_kernels.h"
+#include "form_choices.h"
 #include "insert_sort_vec.h"
 #include "partition_visits.h"
 #include "replace_sort_impl.h"
 
 namespace {
 
+// The form's choices (form_choices.h), each with its reason.
+constexpr FormChoices kNeonChoices{
+    RegisterLanes{4},                // 128 bits
+    MoveLanes{4},                    // the moves' registers are the partitions'
+    OrderedSkim::kSecondLoad,        // NEON loads take any address of a 32-bit word
+    SkimCompare::kInRegisters,       // the compares give vectors, and-ed or or-ed in registers
+    InsertionShift::kAlignedBlocks,  // vext is one instruction on two sources: loads stay aligned
+    // NEON has no lane permutation worth its set-up for a block's chain tags.
+    TagPass::kLaneByLane, ChainEnds::kBitScan, kDefaultInsertionBlocks, kDefaultSkimSteps,
+    kDefaultGroupBlocks, kDefaultHeldRecords, kNoSkimPrefetch,
+    kNoGroupLoopPad,  // the placement is x86-64 code
+};
+
 struct Neon {
     using Vec = uint32x4_t;
-    static constexpr unsigned kLanes = 4;
+    using MoveRegisters = Neon;
+    static constexpr FormChoices kChoices = kNeonChoices;
+    static constexpr unsigned kLanes = kChoices.lanes;
 
     static Vec splat(uint32_t v) { return vdupq_n_u32(v); }
     static Vec load(const uint32_t* p) { return vld1q_u32(p); }
@@ -54,9 +71,6 @@ struct Neon {
     static Vec either(Vec a, Vec b) { return vorrq_u32(a, b); }
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
-    static constexpr bool kSkimsByLoad = true;
-    // vext is one instruction on two sources: loads stay aligned.
-    static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
@@ -90,5 +104,5 @@ void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 
 void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Neon>{{left, right}, {}}, keys, tags, lo, hi);
+    sort_range(SearchWithMoves<Neon>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

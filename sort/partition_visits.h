@@ -8,18 +8,151 @@
 #include <type_traits>
 
 #include "block_exchange.h"
+#include "form_choices.h"
 #include "replace_sort_impl.h"
 #include "vector_lanes.h"
 #include "vector_moves.h"
 
 namespace {
 
-// Whether V's compares give vectors, which the skims combine in registers (the V interface above).
-template <class V, class = void>
-struct ComparesToVectors : std::false_type {};
-template <class V>
-struct ComparesToVectors<V, std::void_t<decltype(void(V::gt(V::splat(0), V::splat(0))))>>
-    : std::true_type {};
+// What a policy's visit(keys, mid, distance, pivot_key, last_left_key, last_right_key) gives for
+// one step, k < kVisitLanes (at most 16): the positions mid - (distance + k) whose key is above
+// pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of `right`), and
+// whether each side's keys keep their order going outward from the keys last visited (the left
+// ones not rising, the right ones not falling).
+struct VisitedKeys {
+    unsigned left;   // misplaced on the left, bit k for distance + k
+    unsigned right;  // misplaced on the right
+    bool left_in_order;
+    bool right_in_order;
+};
+
+// Bit l of x (l < 16) at bit 2l of the result.
+inline uint32_t spread_bits(unsigned x) {
+    uint32_t v = x & 0xFFFFu;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+}
+
+// The partitions' visits of a policy that finds misplaced records ahead (kVisitsAhead), written
+// once for the vector forms (VectorMoves) and the suite's observing policy: the positions at
+// Moves::kVisitLanes distances on both sides at a time, while the right side (the shorter) has
+// them; their keys are compared first (Moves::visit) and the misplaced records then collected in
+// the straight order. A collect only moves records at or nearer mid than its position, so the
+// keys further out are still those it compared. With Moves::kSkims, the steps that move nothing
+// are passed over (Moves::skim_ordered, Moves::skim). Leaves `scan` as the straight visits would
+// have left it at the first step not whole; the straight visits take the rest.
+template <class Moves>
+[[gnu::always_inline]] inline void visit_by_steps(const PartitionScan<Moves>& scan) {
+    const Moves& moves = scan.moves;
+    uint32_t* const keys = scan.keys;
+    uint32_t* const tags = scan.tags;
+    const uint32_t lo = scan.lo;
+    const uint32_t hi = scan.hi;
+    const uint32_t mid = scan.mid;
+    const uint32_t pivot_key = scan.pivot_key;
+    uint32_t& distance = scan.distance;
+    uint32_t& visits = scan.visits;
+    bool& left_ordered = scan.left_ordered;
+    bool& right_ordered = scan.right_ordered;
+    uint32_t& last_left_key = scan.last_left_key;
+    uint32_t& last_right_key = scan.last_right_key;
+    uint32_t& left_boundary = scan.left_boundary;
+    uint32_t& right_boundary = scan.right_boundary;
+    uint32_t& L = scan.L;
+    uint32_t& R = scan.R;
+    constexpr uint32_t W = Moves::kVisitLanes;
+    static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+    // A run of misplaced records at a side's boundary is collected where it is, moving
+    // nothing: it is only counted.
+    const auto take_left_run = [&](uint32_t run) {
+        L += run;
+        left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
+    };
+    const auto take_right_run = [&](uint32_t run) {
+        R += run;
+        right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
+    };
+    // Where the last step moved nothing, the form may pass over the steps that move nothing
+    // either: those where each side's positions are all misplaced records of its run at the
+    // boundary, or all in place.
+    bool skims = true;
+    const auto skim_steps = [&] {
+        if constexpr (Moves::kSkims) {
+            const uint32_t from = distance;
+            if (left_ordered && right_ordered) {
+                // Keys in order have none misplaced: no run to count. Only both sides'
+                // order together counts, so a step out of order clears both.
+                distance = Moves::skim_ordered(keys, mid, distance, hi - mid, left_ordered);
+                right_ordered = left_ordered;
+            }
+            const bool left_run = left_boundary == mid - distance;
+            const bool right_run = right_boundary == mid + distance;
+            const uint32_t runs_from = distance;
+            distance = Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run, right_run);
+            take_left_run(left_run ? distance - runs_from : 0);
+            take_right_run(right_run ? distance - runs_from : 0);
+            if (distance != from) {
+                visits -= 2 * (distance - from);
+                last_left_key = keys[mid - (distance - 1)];
+                last_right_key = keys[mid + (distance - 1)];
+            }
+        }
+    };
+    while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
+        if (skims) {
+            skim_steps();
+            if (distance + W - 1 > hi - mid) {
+                break;
+            }
+        }
+        const VisitedKeys found =
+            Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
+        left_ordered = left_ordered && found.left_in_order;
+        right_ordered = right_ordered && found.right_in_order;
+        last_left_key = keys[mid - distance - (W - 1)];
+        last_right_key = keys[mid + distance + (W - 1)];
+        unsigned left = found.left;
+        unsigned right = found.right;
+        // While every position a side has visited held a misplaced record, its boundary is
+        // the next position: a run of misplaced records there collects them where they are,
+        // moving nothing, so the run is counted at once (the runs of the two sides touch
+        // neither each other's boundary nor the records the other side moves). After the
+        // first record in place, every misplaced one on that side makes a move.
+        if (left_boundary == mid - distance) {
+            const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
+            take_left_run(run);
+            left &= ~0u << run;
+        }
+        if (right_boundary == mid + distance) {
+            const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
+            take_right_run(run);
+            right &= ~0u << run;
+        }
+        // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
+        uint32_t misplaced = (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
+        skims = misplaced == 0;
+        while (misplaced != 0) {  // hot loop: misplaced record
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
+            misplaced &= misplaced - 1u;
+            const uint32_t d = distance + (bit >> 1);
+            if ((bit & 1u) != 0) {
+                ++R;
+                collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary, lo,
+                             hi);
+            } else {
+                ++L;
+                collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary, lo,
+                             hi);
+            }
+        }
+        distance += W;
+        visits -= 2 * W;
+    }
+}
 
 // The partitions' steps from the one at `distance` (W positions on each side of mid, from that
 // distance on) up to the first that fails, or up to the first that is not whole (one reaching
@@ -65,88 +198,6 @@ template <uint32_t W, class Fails>
         [](unsigned lanes) { return lanes != 0; });
 }
 
-// Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each
-// side (left: below `left`, right: from `right` on), one cache line at a time, but none beyond
-// left_end or right_end. An ordered partition reads its range from the middle outwards, down on
-// the left, which the hardware's prefetch follows less well than one stream up: where the keys
-// had left the core's own caches (`ascending` and `all_equal` after the copy that makes them),
-// AVX-512 took 0.012 ms against 0.014 to 0.015 at 100000 records. Only AVX-512 skims this way
-// (first_unordered_step): in the other forms' ordered skims (first_failing_step) the prefetch
-// measured the same with AVX2 and worse with SSE2 (efficiency 0.59 to 0.68 against 0.67 to 0.80 on
-// `ascending` and `all_equal`), and in the skims over runs at a side's boundary 1.02 to 1.04 of
-// the time on `2_keys`.
-constexpr uint32_t kSkimAhead = 256;
-template <uint32_t kPositions>
-[[gnu::always_inline]] inline void prefetch_skim_ahead(const uint32_t* left,
-                                                       const uint32_t* left_end,
-                                                       const uint32_t* right,
-                                                       const uint32_t* right_end) {
-    constexpr uint32_t kLine = 64 / sizeof(uint32_t);
-    for (uint32_t k = 0; k < kPositions; k += kLine) {
-        const uint32_t ahead = kSkimAhead + k;
-        __builtin_prefetch(static_cast<uintptr_t>(left - left_end) > ahead ? left - ahead
-                                                                           : left_end);
-        __builtin_prefetch(static_cast<uintptr_t>(right_end - right) > ahead ? right + ahead
-                                                                             : right_end);
-    }
-}
-
-// The steps of an ordered partition from the one at `distance` up to the first with a key out of
-// order on either side (a left key above the one next above it, a right key below the one next
-// below it), or up to the first that is not whole: returns that step's distance. As
-// first_failing_step, but each step loads one block per side: the keys one position further in
-// come from that block and the block of the step before (V::shift_out, V::shift_in), where a
-// second load at an offset of one position would span two cache lines (always so for 64-byte
-// blocks). Before the first step, the inner blocks are the W keys next inward of each side's
-// block: they may reach across mid, but no further than the other side's block of that step,
-// which is whole, so they stay inside the range.
-template <class V>
-[[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
-                                                            uint32_t distance, uint32_t reach) {
-    using Vec = typename V::Vec;
-    constexpr uint32_t W = V::kLanes;
-    if (distance + W - 1 > reach) {
-        return distance;
-    }
-    const uint32_t steps = (reach - distance + 1) / W;
-    const uint32_t* left = keys + mid - distance - (W - 1);
-    const uint32_t* right = keys + mid + distance;
-    Vec inner_left = V::loadu(left + W);
-    Vec inner_right = V::loadu(right - W);
-    auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
-        return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
-    };
-    // Positions mid - reach and mid + reach lie in the range (the right side is the shorter).
-    const uint32_t* const left_end = keys + mid - reach;
-    const uint32_t* const right_end = keys + mid + reach;
-    uint32_t step = 0;
-    for (; step + 4 <= steps; step += 4) {  // hot loop: ordered skim, four steps
-        const uint32_t* l = left - step * W;
-        const uint32_t* r = right + step * W;
-        prefetch_skim_ahead<4 * W>(l, left_end, r, right_end);
-        const Vec l0 = V::loadu(l), l1 = V::loadu(l - W), l2 = V::loadu(l - 2 * W),
-                  l3 = V::loadu(l - 3 * W);
-        const Vec r0 = V::loadu(r), r1 = V::loadu(r + W), r2 = V::loadu(r + 2 * W),
-                  r3 = V::loadu(r + 3 * W);
-        if ((fails(l0, inner_left, r0, inner_right) | fails(l1, l0, r1, r0) |
-             fails(l2, l1, r2, r1) | fails(l3, l2, r3, r2)) != 0) {
-            break;
-        }
-        inner_left = l3;
-        inner_right = r3;
-    }
-    for (; step < steps; ++step) {
-        const Vec l = V::loadu(left - step * W);
-        const Vec r = V::loadu(right + step * W);
-        if (fails(l, inner_left, r, inner_right) != 0) {
-            break;
-        }
-        inner_left = l;
-        inner_right = r;
-    }
-    return distance + step * W;
-}
-
 // VectorMoves::skim for V whose compares give vectors, with the runs at the boundaries fixed:
 // the steps from `distance` up to the first where a left key's place (above the pivot or not)
 // differs from kLeftRun or a right key's (below the pivot or not) from kRightRun, or up to the
@@ -178,23 +229,18 @@ uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distan
         });
 }
 
-// The lanes a set's moves use: V::Moves where V names one, else V.
-template <class V, class = void>
-struct MoveLanesOf {
-    using type = V;
-};
-template <class V>
-struct MoveLanesOf<V, std::void_t<typename V::Moves>> {
-    using type = typename V::Moves;
-};
-template <class V>
-using MoveLanes = typename MoveLanesOf<V>::type;
-
 // The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
 // and its search for misplaced records, a vector of keys on each side of mid at a time.
 template <class V>
 struct VectorMoves {
+    static_assert(V::kChoices.skim_steps == 4, "the skims' loops are written for four steps");
+    static constexpr bool kVisitsAhead = true;
+    static constexpr bool kSkims = true;
     static constexpr uint32_t kVisitLanes = V::kLanes;
+    template <class Moves>
+    [[gnu::always_inline]] static void visit_ahead(const PartitionScan<Moves>& scan) {
+        visit_by_steps(scan);
+    }
     static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L,
                                 uint32_t R) {
         exchange_blocks_vec<V>(keys, tags, mid, L, R);
@@ -220,7 +266,8 @@ struct VectorMoves {
                                  uint32_t reach, bool& ordered) {
         // The left keys in memory order: not rising going outward is not falling going up.
         uint32_t next;
-        if constexpr (V::kSkimsByLoad && ComparesToVectors<V>::value) {
+        if constexpr (V::kChoices.ordered_skim == OrderedSkim::kSecondLoad &&
+                      V::kChoices.skim_compare == SkimCompare::kInRegisters) {
             next = first_failing_step<V::kLanes>(
                 keys, mid, distance, reach,
                 [](const uint32_t* left, const uint32_t* right) {
@@ -229,14 +276,10 @@ struct VectorMoves {
                 },
                 [](typename V::Vec a, typename V::Vec b) { return V::either(a, b); },
                 [](typename V::Vec lanes) { return V::mask_of(lanes) != 0; });
-        } else if constexpr (V::kSkimsByLoad) {
-            next = first_failing_step<V::kLanes>(
-                keys, mid, distance, reach, [](const uint32_t* left, const uint32_t* right) {
-                    return V::gt_mask(V::loadu(left), V::loadu(left + 1)) |
-                           V::gt_mask(V::loadu(right - 1), V::loadu(right));
-                });
         } else {
-            next = first_unordered_step<V>(keys, mid, distance, reach);
+            static_assert(V::kChoices.ordered_skim == OrderedSkim::kNeighbourBlocks,
+                          "a second load's compares are combined in registers");
+            next = V::first_unordered_step(keys, mid, distance, reach);
         }
         ordered = next + V::kLanes - 1 > reach;
         return next;
@@ -246,7 +289,7 @@ struct VectorMoves {
     // first one that is not whole.
     static uint32_t skim(const uint32_t* keys, uint32_t mid, uint32_t distance, uint32_t reach,
                          uint32_t pivot_key, bool left_run, bool right_run) {
-        if constexpr (ComparesToVectors<V>::value) {
+        if constexpr (V::kChoices.skim_compare == SkimCompare::kInRegisters) {
             if (left_run) {
                 return right_run ? first_step_off_runs<V, true, true>(keys, mid, distance, reach,
                                                                       pivot_key)
@@ -269,10 +312,10 @@ struct VectorMoves {
             });
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_left_vec<MoveLanes<V>>(keys, tags, first, last);
+        replace_left_vec<typename V::MoveRegisters>(keys, tags, first, last);
     }
     static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_right_vec<MoveLanes<V>>(keys, tags, first, last);
+        replace_right_vec<typename V::MoveRegisters>(keys, tags, first, last);
     }
 };
 
@@ -281,6 +324,8 @@ template <class V>
 struct SearchWithMoves : PointerMoves, VectorMoves<V> {
     using PointerMoves::left;
     using PointerMoves::right;
+    using VectorMoves<V>::kVisitsAhead;
+    using VectorMoves<V>::exchange_blocks;
 };
 
 }  // namespace

@@ -5,64 +5,21 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "sort.h"
 
 namespace {
 
-// The replace sort takes its pair of displacement moves as a policy: a type with `left` and
-// `right` members that make the two moves, so that each form gets its own copy of the sort. A
-// vector form's policy also visits the positions of a partition a vector at a time: a constant
-// kVisitLanes (at most 16) and a function visit(keys, mid, distance, pivot_key, last_left_key,
-// last_right_key) that gives, for k < kVisitLanes, the positions mid - (distance + k) whose key
-// is above pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of
-// `right`), and whether each side's keys keep their order going outward from the keys last
-// visited (the left ones not rising, the right ones not falling).
-// It may also exchange the two gathered blocks across the pivot record itself, with a function
-// exchange_blocks(keys, tags, mid, L, R) that leaves what the straight exchange leaves.
-struct VisitedKeys {
-    unsigned left;   // misplaced on the left, bit k for distance + k
-    unsigned right;  // misplaced on the right
-    bool left_in_order;
-    bool right_in_order;
-};
-
-// Bit l of x (l < 16) at bit 2l of the result.
-inline uint32_t spread_bits(unsigned x) {
-    uint32_t v = x & 0xFFFFu;
-    v = (v | v << 8) & 0x00FF00FFu;
-    v = (v | v << 4) & 0x0F0F0F0Fu;
-    v = (v | v << 2) & 0x33333333u;
-    v = (v | v << 1) & 0x55555555u;
-    return v;
-}
-
-template <class Moves, class = void>
-struct FindsMisplacedAhead : std::false_type {};
-template <class Moves>
-struct FindsMisplacedAhead<Moves, std::void_t<decltype(Moves::kVisitLanes)>> : std::true_type {};
-template <class Moves, class = void>
-struct SkimsSteps : std::false_type {};
-template <class Moves>
-struct SkimsSteps<Moves, std::void_t<decltype(&Moves::skim)>> : std::true_type {};
-template <class Moves, class = void>
-struct ExchangesBlocks : std::false_type {};
-template <class Moves>
-struct ExchangesBlocks<Moves, std::void_t<decltype(&Moves::exchange_blocks)>> : std::true_type {};
-
-// Moves called through two function pointers, for tests and instrumentation.
-struct PointerMoves {
-    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
-    Move left_fn;
-    Move right_fn;
-    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        left_fn(keys, tags, first, last);
-    }
-    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        right_fn(keys, tags, first, last);
-    }
-};
+// The replace sort takes its pair of displacement moves as a policy, so that each form gets its
+// own copy of the sort. A policy has:
+// - `left` and `right`, the two moves (replace_left and replace_right in sort.h);
+// - exchange_blocks(keys, tags, mid, L, R), which leaves what the straight exchange leaves;
+// - kVisitsAhead: whether the partitions' visits enter through the policy's hook,
+//   visit_ahead(scan), a PartitionScan, called once per partition before the straight visits
+//   (below). The hook visits the positions of the partition's steps from scan.distance on, as
+//   far as it chooses, and leaves `scan` as the straight visits would have left it there: it
+//   collects the misplaced records it finds with collect_with, in the straight order. The vector
+//   forms' hook is in partition_visits.h.
 
 // See collect_misplaced in sort.h.
 template <class Moves>
@@ -160,14 +117,66 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
     }
 }
 
+// The state of one partition's visits, as a policy's visit_ahead hook takes it over and hands it
+// back: the partition's own variables, which the straight visits keep from one position to the
+// next. (A template on the policy, so that the straight forms, which build none, compile exactly
+// as if it did not exist.)
+template <class Moves>
+struct PartitionScan {
+    const Moves& moves;
+    uint32_t* const keys;
+    uint32_t* const tags;
+    const uint32_t lo;
+    const uint32_t hi;
+    const uint32_t mid;
+    const uint32_t pivot_key;
+    uint32_t& distance;   // the next step's distance from mid (its left position first)
+    uint32_t& visits;     // positions not yet visited
+    bool& left_ordered;   // the keys visited on the left, going outward, have not risen
+    bool& right_ordered;  // on the right, have not fallen
+    uint32_t& last_left_key;
+    uint32_t& last_right_key;
+    uint32_t& left_boundary;  // where the next misplaced record of the left side goes
+    uint32_t& right_boundary;
+    uint32_t& L;  // misplaced records collected on the left
+    uint32_t& R;
+};
+
+// The exchange and the hook of a policy whose partitions visit one position at a time: the
+// straight ones.
+struct StraightVisits {
+    static constexpr bool kVisitsAhead = false;
+    [[gnu::always_inline]] static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid,
+                                                       uint32_t L, uint32_t R) {
+        exchange_blocks_with_cycles(keys, tags, mid, L, R);
+    }
+};
+
+// Moves called through two function pointers, for tests and instrumentation.
+struct PointerMoves : StraightVisits {
+    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+    Move left_fn;
+    Move right_fn;
+    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        left_fn(keys, tags, first, last);
+    }
+    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        right_fn(keys, tags, first, last);
+    }
+};
+
 // One partition of lo..hi (lo < hi) around the key of the middle record; see replace_sort.
+// Visits go outward from mid, left first: mid-1, mid+1, mid-2, mid+2, ... The left side has
+// ceil(span / 2) positions and the right side floor(span / 2), so the alternation covers both.
+// Each misplaced record (above the pivot key on the left, below it on the right) is collected at
+// once; the gathered blocks are then exchanged across the pivot record, or the one block carried
+// past it.
 template <class Moves>
 Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo,
                           uint32_t hi) {
     const uint32_t span = hi - lo;
     const uint32_t mid = lo + span / 2 + (span & 1u);  // lo + ceil(span / 2)
     const uint32_t pivot_key = keys[mid];
-
     bool left_ordered = true;
     bool right_ordered = true;
     uint32_t last_left_key = pivot_key;
@@ -176,107 +185,13 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     uint32_t right_boundary = mid + 1;
     uint32_t L = 0;
     uint32_t R = 0;
-
-    // Visits go outward from mid, left first: mid-1, mid+1, mid-2, mid+2, ... The left side has
-    // ceil(span / 2) positions and the right side floor(span / 2), so the alternation covers both.
     uint32_t distance = 1;
     bool on_left = true;
     uint32_t visits = span;
-    if constexpr (FindsMisplacedAhead<Moves>::value) {
-        // A vector form visits the positions at kVisitLanes distances on both sides at a time,
-        // while the right side (the shorter) has them: it compares their keys first and then takes
-        // the misplaced records in the straight order. A collect only moves records at or nearer
-        // mid than its position, so the keys further out are still those it compared.
-        constexpr uint32_t W = Moves::kVisitLanes;
-        static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
-        // A run of misplaced records at a side's boundary is collected where it is, moving
-        // nothing: it is only counted.
-        const auto take_left_run = [&](uint32_t run) {
-            L += run;
-            left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
-        };
-        const auto take_right_run = [&](uint32_t run) {
-            R += run;
-            right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
-        };
-        // Where the last step moved nothing, the form may pass over the steps that move nothing
-        // either: those where each side's positions are all misplaced records of its run at the
-        // boundary, or all in place.
-        bool skims = true;
-        const auto skim_steps = [&] {
-            if constexpr (SkimsSteps<Moves>::value) {
-                const uint32_t from = distance;
-                if (left_ordered && right_ordered) {
-                    // Keys in order have none misplaced: no run to count. Only both sides'
-                    // order together counts, so a step out of order clears both.
-                    distance = Moves::skim_ordered(keys, mid, distance, hi - mid, left_ordered);
-                    right_ordered = left_ordered;
-                }
-                const bool left_run = left_boundary == mid - distance;
-                const bool right_run = right_boundary == mid + distance;
-                const uint32_t runs_from = distance;
-                distance =
-                    Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run, right_run);
-                take_left_run(left_run ? distance - runs_from : 0);
-                take_right_run(right_run ? distance - runs_from : 0);
-                if (distance != from) {
-                    visits -= 2 * (distance - from);
-                    last_left_key = keys[mid - (distance - 1)];
-                    last_right_key = keys[mid + (distance - 1)];
-                }
-            }
-        };
-        while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
-            if (skims) {
-                skim_steps();
-                if (distance + W - 1 > hi - mid) {
-                    break;
-                }
-            }
-            const VisitedKeys found =
-                Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
-            left_ordered = left_ordered && found.left_in_order;
-            right_ordered = right_ordered && found.right_in_order;
-            last_left_key = keys[mid - distance - (W - 1)];
-            last_right_key = keys[mid + distance + (W - 1)];
-            unsigned left = found.left;
-            unsigned right = found.right;
-            // While every position a side has visited held a misplaced record, its boundary is
-            // the next position: a run of misplaced records there collects them where they are,
-            // moving nothing, so the run is counted at once (the runs of the two sides touch
-            // neither each other's boundary nor the records the other side moves). After the
-            // first record in place, every misplaced one on that side makes a move.
-            if (left_boundary == mid - distance) {
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
-                take_left_run(run);
-                left &= ~0u << run;
-            }
-            if (right_boundary == mid + distance) {
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
-                take_right_run(run);
-                right &= ~0u << run;
-            }
-            // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
-            uint32_t misplaced =
-                (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
-            skims = misplaced == 0;
-            while (misplaced != 0) {  // hot loop: misplaced record
-                const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
-                misplaced &= misplaced - 1u;
-                const uint32_t d = distance + (bit >> 1);
-                if ((bit & 1u) != 0) {
-                    ++R;
-                    collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary,
-                                 lo, hi);
-                } else {
-                    ++L;
-                    collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary,
-                                 lo, hi);
-                }
-            }
-            distance += W;
-            visits -= 2 * W;
-        }
+    if constexpr (Moves::kVisitsAhead) {
+        Moves::visit_ahead(PartitionScan<Moves>{
+            moves, keys, tags, lo, hi, mid, pivot_key, distance, visits, left_ordered,
+            right_ordered, last_left_key, last_right_key, left_boundary, right_boundary, L, R});
     }
     for (; visits > 0; --visits) {
         if (on_left) {
@@ -307,11 +222,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     }
 
     if (L > 0 && R > 0) {
-        if constexpr (ExchangesBlocks<Moves>::value) {
-            Moves::exchange_blocks(keys, tags, mid, L, R);
-        } else {
-            exchange_blocks_with_cycles(keys, tags, mid, L, R);
-        }
+        moves.exchange_blocks(keys, tags, mid, L, R);
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);
     } else if (R > 0) {

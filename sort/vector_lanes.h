@@ -20,37 +20,39 @@
 // a vector, which V keeps in bounds. Every other unaligned access of a move, a partition or an
 // exchange lies inside its stretch or range.
 //
-// V provides, for vectors of V::kLanes 32-bit lanes (lane l of a bit mask is bit l):
-//   Vec splat(uint32_t), Vec load(const uint32_t*), void store(uint32_t*, Vec)
-//       -- the address aligned to the vector width;
+// Every lane type provides, for vectors of kLanes 32-bit lanes (lane l of a bit mask is bit l),
+// and kChoices, its form's FormChoices (form_choices.h):
+//   Vec splat(uint32_t), Vec load(const uint32_t*) -- the address aligned to the vector width;
+//   loadu, storeu -- load and store at any address of a 32-bit word;
+//   loadu_lanes(const uint32_t*, unsigned lanes) -- at any address of a 32-bit word, at least one
+//       lane selected; only the selected lanes' memory is read, where the unselected ones may lie
+//       on a neighbouring page that holds none of the arrays' records: the type keeps off it;
+//       unselected lanes load as zero;
+//   unsigned eq_mask(Vec, Vec).
+// The moves' lanes M (a form's MoveRegisters, which may be its V or a type of its own) also
+// provide bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds
+// key -- and what their kChoices.tag_pass needs (chain_tags.h).
+// The lanes V of the partitions, the exchange and the insertion sort also provide:
+//   using MoveRegisters = M -- the moves' lanes;
+//   void store(uint32_t*, Vec) -- aligned;
 //   Vec load_lanes(const uint32_t*, unsigned lanes), void store_lanes(uint32_t*, Vec, unsigned)
 //       -- aligned address, at least one lane selected; only the selected lanes' memory is read
 //          or written (the others may lie outside the arrays, on the same page); unselected lanes
 //          load as zero;
-//   loadu, storeu -- load and store at any address of a 32-bit word;
-//   loadu_lanes, storeu_lanes -- load_lanes and store_lanes at any address of a 32-bit word, where
-//       the unselected lanes may also lie on a neighbouring page that holds none of the arrays'
-//       records: V keeps off it;
-//   unsigned eq_mask(Vec, Vec), unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
-//   optionally, for V whose compares give vectors: Vec gt(Vec a, Vec b) -- all ones in the lanes
-//       where a > b unsigned, else zero; Vec both(Vec, Vec), Vec either(Vec, Vec) -- bitwise and,
-//       or; unsigned mask_of(Vec) -- bit l for each lane l of all ones (lanes all ones or zero);
-//       the partitions' skims then combine their compares in registers (first_step_off_runs);
-//   bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds key;
+//   storeu_lanes -- store_lanes at any address of a 32-bit word, kept off a neighbouring page as
+//       loadu_lanes is;
+//   unsigned gt_mask(Vec a, Vec b) -- a > b unsigned;
 //   Vec reverse(Vec) -- the lanes in reverse order;
 //   Vec shift_in(Vec cur, Vec lower) -- lane 0 = lower's top lane, lane l = cur's lane l - 1;
-//   bool kSkimsByLoad -- the ordered partitions' skims take the keys one position further in with
-//       a second load at an offset of one position; else from the blocks next to the step's,
-//       through shift_in and
-//   Vec shift_out(Vec cur, Vec upper) -- lane l = cur's lane l + 1, the top lane = upper's lane 0;
-//   bool kShiftByLoad -- the insertion sort takes a whole block's shifted contents with one load
-//       at an offset of one position; else from the aligned blocks, through:
-//   Vec prepare_shift(Vec), Vec shift_prepared(Vec cur, Vec lower) -- shift_in of two blocks
-//       prepared once each: shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
 //   Vec blend(unsigned lanes, Vec a, Vec b) -- b's lanes where selected, a's elsewhere;
-//   optionally, `using Moves = M;` -- the moves use the lanes of M (MoveLanes), a V of its own;
-//   and for the moves' lanes, the optional members of RotatesInRegisters, StoresEveryBlock,
-//   LooksUpChainEnds, PlacesGroupLoop and QueuesChainPositions (below).
+//   for SkimCompare::kInRegisters: Vec gt(Vec a, Vec b) -- all ones in the lanes where a > b
+//       unsigned, else zero; Vec both(Vec, Vec), Vec either(Vec, Vec) -- bitwise and, or;
+//       unsigned mask_of(Vec) -- bit l for each lane l of all ones (lanes all ones or zero);
+//   for OrderedSkim::kNeighbourBlocks: first_unordered_step(keys, mid, distance, reach), the
+//       form's own ordered skim (the contract of VectorMoves::skim_ordered);
+//   for InsertionShift::kAlignedBlocks: Vec prepare_shift(Vec), Vec shift_prepared(Vec cur,
+//       Vec lower) -- shift_in of two blocks prepared once each:
+//       shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l).
 #pragma once
 
 #include <cstdint>

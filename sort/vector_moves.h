@@ -43,6 +43,7 @@ template <class V>
 // that a 32-bit target shifts no 64-bit value.
 template <class V>
 [[gnu::always_inline]] inline ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
+    static_assert(V::kChoices.group_blocks == 4, "a group's compares are written for four blocks");
     using Mask = ChainMask<V>;
     constexpr unsigned W = V::kLanes;
     if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
@@ -70,23 +71,17 @@ template <class V>
 #define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
 #endif
 
-// Whether V places the moves' group loops (x86-64): kGroupLoopPad, the bytes put between a 64-byte
-// boundary and the code that leads into each loop.
-template <class V, class = void>
-struct PlacesGroupLoop : std::false_type {};
-template <class V>
-struct PlacesGroupLoop<V, std::void_t<decltype(V::kGroupLoopPad)>> : std::true_type {};
-
-// Puts the code that follows at kGroupLoopPad bytes past a 64-byte boundary, for V that asks for
-// it, and jumps over the padding, so it costs one jump per move. Where a short loop starts within
-// its 64-byte lines changes its speed on some cores: on AMD family 26 (Zen 5) the SSE2 group loop
-// ran 12% slower on sparse chains with its first instruction at a 64-byte boundary than 48 bytes
-// past one, the code being the same, and a change anywhere in the move could move it there.
+// Puts the code that follows kChoices.group_loop_pad bytes past a 64-byte boundary, for a form
+// that chooses a pad, and jumps over the padding, so it costs one jump per move. Where a short
+// loop starts within its 64-byte lines changes its speed on some cores, and a change anywhere in
+// the move could otherwise move it.
 template <class V>
 [[gnu::always_inline]] inline void place_group_loop() {
 #if defined(__x86_64__)
-    if constexpr (PlacesGroupLoop<V>::value) {
-        asm volatile("jmp 1f\n\t.p2align 6\n\t.nops %c0\n1:" : : "i"(V::kGroupLoopPad));
+    if constexpr (V::kChoices.group_loop_pad != 0) {
+        asm volatile("jmp 1f\n\t.p2align 6\n\t.nops %c0\n1:"
+                     :
+                     : "i"(V::kChoices.group_loop_pad.value));
     }
 #endif
 }

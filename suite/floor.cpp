@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
 #if SORTBENCH_FLOOR_X86
 #include "floor_scans.h"
@@ -113,7 +114,10 @@ namespace {
 // straight block exchange.
 struct ObservingMoves {
     static inline ReplaceWork* work = nullptr;
+    static constexpr bool kVisitsAhead = true;
+    static constexpr bool kSkims = false;
     static constexpr uint32_t kVisitLanes = 1;
+    static void visit_ahead(const PartitionScan<ObservingMoves>& scan) { visit_by_steps(scan); }
 
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         work->moves.push_back({first, last - 1, keys[first], 1});
