@@ -152,9 +152,8 @@ template <class V, bool kScanUp, bool kWhole>
         // records or not: branches on its chain lanes would often miss where chain records are
         // neither rare nor dense. A block without one then gives the tag of its lane 0 to the
         // hole, a chain record (or the carried record's place) whose tag comes later, stores no
-        // lane and leaves the hole where it is. (Measured: AVX2 gains, 16 keys 0.68x the time and
-        // 2 keys 0.93x; for a block with one chain lane alone, AVX-512 loses, 2 keys 1.24x, and
-        // keeps both branches.)
+        // lane and leaves the hole where it is. (TagPass::kRotatedChainBlocks keeps both
+        // branches: a block with one chain lane alone then stores nothing.)
         constexpr bool kEveryBlock = kWhole && kStoresEveryBlock<V>;
         static_assert(!kEveryBlock || kLooksUpChainEnds<V>, "chain ends of an empty block");
         // Most blocks of a stretch hold no chain record unless its keys are few.

@@ -131,9 +131,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
 //
 // The block holding i and block 0 may reach beyond the records (above i, below 0): their shifted
 // contents are built in registers from masked loads of the aligned blocks. Every whole block
-// between them takes its shifted contents as a memory copy does, with one load at an offset of
-// one position below it and no lane permutation; four blocks go at a time while all their
-// positions move.
+// between them takes its shifted contents the form's way (kChoices.insertion_shift, in
+// shift_whole_blocks); kChoices.insertion_blocks go at a time while all their positions move.
 template <class V, bool kTagsAligned>
 void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
     using L = Lanes<V>;

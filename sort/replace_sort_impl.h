@@ -104,7 +104,7 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
 
 // The straight exchange (see exchange_blocks_straight in sort.h): equal blocks record by record,
 // others along the permutation's cycles. Always inlined: merely inlined, GCC gave the straight
-// partition around it other registers, and presorted keys took up to a quarter longer.
+// partition around it other registers, and presorted keys took longer.
 [[gnu::always_inline]] inline void exchange_blocks_with_cycles(uint32_t* keys, uint32_t* tags,
                                                                uint32_t mid, uint32_t L,
                                                                uint32_t R) {

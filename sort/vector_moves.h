@@ -64,7 +64,7 @@ template <class V>
 // pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
 // per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
 // all the same and saves the calls: one per move that has groups and one per group that holds a
-// chain key, 0.59 and 0.41 million in a sort of the program's 100000 records.
+// chain key.
 #if defined(__i386__)
 #define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
 #else
@@ -126,7 +126,7 @@ SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_down(const uint32_t*& end,
 
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
-// for every length, with no branch on it, measured a few per cent slower with AVX2 and AVX-512.)
+// for every length, with no branch on it, were slower with AVX2 and AVX-512.)
 template <class V>
 [[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
                                                               uint32_t len, typename V::Vec chain) {
