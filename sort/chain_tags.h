@@ -50,10 +50,10 @@ template <bool kUp, class Mask, class Take>
 }
 
 // The tag-passing choices of a move's lanes V (V::kChoices, form_choices.h). A form that rotates
-// in registers provides store_chain_tags_up<kWhole>(uint32_t* p, Vec tags, unsigned chain), which
-// stores to each chain lane of the block at p but the lowest the tag (of `tags`) of the chain lane
-// next below it, and writes no other lane, at any address of a 32-bit word, and
-// store_chain_tags_down<kWhole>, to each but the highest the tag of the one next above it. kWhole:
+// in registers provides store_chain_tags<kWhole, kTagsUp>(uint32_t* p, Vec tags, unsigned chain),
+// which stores to each chain lane of the block at p but the lowest the tag (of `tags`) of the
+// chain lane next below it if kTagsUp, else to each but the highest the tag of the one next above
+// it, and writes no other lane, at any address of a 32-bit word. kWhole:
 // the whole block lies in the stretch, so no lane's memory is outside the arrays. A form that
 // stores every block (kRotatedEveryBlock) looks up its chain ends (ChainEnds::kTable), which are
 // defined for a block without chain lanes, and stores no lane there.
@@ -170,11 +170,7 @@ template <class V, bool kScanUp, bool kWhole>
             const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
             // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
             // none, and is not stored.
-            if constexpr (kScanUp) {
-                V::template store_chain_tags_down<kWhole>(p, old, chain);
-            } else {
-                V::template store_chain_tags_up<kWhole>(p, old, chain);
-            }
+            V::template store_chain_tags<kWhole, !kScanUp>(p, old, chain);
             if constexpr (kEveryBlock) {
                 return reinterpret_cast<uint32_t*>(
                     select_if_set(chain, reinterpret_cast<uintptr_t>(p + last),

@@ -53,7 +53,7 @@ enum class TagPass {
     // Queued as 16-bit offsets a byte of chain mask at a time, passed on a batch at a time
     // (V::splat_offsets, add_offsets, store_offsets; the form's kQueueBatch and kQueueReach).
     kQueued = 1,
-    // Rotated in registers a block at a time (V::store_chain_tags_up / _down), every block of a
+    // Rotated in registers a block at a time (V::store_chain_tags), every block of a
     // group the same way, with or without chain records: no branch on its chain lanes.
     kRotatedEveryBlock,
     // Rotated in registers a block at a time, only blocks with more than one chain record.

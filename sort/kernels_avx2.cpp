@@ -165,13 +165,10 @@ struct Avx2 {
     static unsigned highest_chain_lane(unsigned chain) { return kChainNeighbours.highest[chain]; }
     // One table entry gives the permutation and the lanes to store. kWhole: the block lies in
     // the stretch, so its unselected lanes' memory is the arrays' own.
-    template <bool kWhole>
-    static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours<kWhole>(p, tags, kChainNeighbours.below[chain]);
-    }
-    template <bool kWhole>
-    static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours<kWhole>(p, tags, kChainNeighbours.above[chain]);
+    template <bool kWhole, bool kTagsUp>
+    static void store_chain_tags(uint32_t* p, Vec tags, unsigned chain) {
+        store_neighbours<kWhole>(
+            p, tags, kTagsUp ? kChainNeighbours.below[chain] : kChainNeighbours.above[chain]);
     }
     template <bool kWhole>
     static void store_neighbours(uint32_t* p, Vec tags, const int8_t* entry) {

@@ -176,19 +176,15 @@ struct Avx512 {
     }
     // The chain lanes' tags packed from lane 0 up, moved one lane along, and spread back over the
     // chain lanes; the chain lane that receives no neighbour's tag is not stored.
-    template <bool kWhole>
-    static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
+    // Packed up, the chain tags move one lane up (each chain lane takes the one below: all but
+    // the lowest stored) or down (each takes the one above: all but the highest).
+    template <bool kWhole, bool kTagsUp>
+    static void store_chain_tags(uint32_t* p, Vec tags, unsigned chain) {
         const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         const Vec moved = _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 15));
-        storeu_lanes(p, moved, chain & (chain - 1u));  // all but the lowest
-    }
-    template <bool kWhole>
-    static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
-        const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
-        const Vec moved = _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 1));
-        storeu_lanes(p, moved, chain ^ 1u << highest_lane(chain));  // all but the highest
+            k(chain),
+            _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, kTagsUp ? 15 : 1));
+        storeu_lanes(p, moved, kTagsUp ? chain & (chain - 1u) : chain ^ 1u << highest_lane(chain));
     }
 };
 
