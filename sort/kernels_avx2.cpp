@@ -190,11 +190,11 @@ void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Avx2>(keys, tags, first, last);
+    replace_vec<Avx2, false>(keys, tags, first, last);
 }
 
 void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Avx2>(keys, tags, first, last);
+    replace_vec<Avx2, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {

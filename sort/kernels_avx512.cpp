@@ -195,11 +195,11 @@ void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Avx512>(keys, tags, first, last);
+    replace_vec<Avx512, false>(keys, tags, first, last);
 }
 
 void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Avx512>(keys, tags, first, last);
+    replace_vec<Avx512, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {

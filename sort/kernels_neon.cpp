@@ -87,11 +87,11 @@ void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Neon>(keys, tags, first, last);
+    replace_vec<Neon, false>(keys, tags, first, last);
 }
 
 void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Neon>(keys, tags, first, last);
+    replace_vec<Neon, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {

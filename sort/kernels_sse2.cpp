@@ -295,11 +295,11 @@ void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Sse2Pairs>(keys, tags, first, last);
+    replace_vec<Sse2Pairs, false>(keys, tags, first, last);
 }
 
 void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Sse2Pairs>(keys, tags, first, last);
+    replace_vec<Sse2Pairs, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {

@@ -312,10 +312,10 @@ struct VectorMoves {
             });
     }
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_left_vec<typename V::MoveRegisters>(keys, tags, first, last);
+        replace_vec<typename V::MoveRegisters, false>(keys, tags, first, last);
     }
     static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-        replace_right_vec<typename V::MoveRegisters>(keys, tags, first, last);
+        replace_vec<typename V::MoveRegisters, true>(keys, tags, first, last);
     }
 };
 

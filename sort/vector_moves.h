@@ -1,6 +1,6 @@
-// Library-internal: the vector forms of the two displacement moves, replace_left_vec and
-// replace_right_vec. Each leaves exactly what its straight move (displacement_moves.cpp) leaves,
-// reading only its stretch; the chain tags are passed on by chain_tags.h. Lane contract:
+// Library-internal: the vector forms of the two displacement moves, replace_vec<V, kScanUp>, one
+// template for both directions. Each leaves exactly what its straight move (displacement_moves.cpp)
+// leaves, reading only its stretch; the chain tags are passed on by chain_tags.h. Lane contract:
 // vector_lanes.h; the form contract: sort_variants.h.
 #pragma once
 
@@ -150,24 +150,29 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// Carries the record at `last` to `first`, leaving what replace_left_straight leaves: the same
-// chain, found by comparing a vector of keys at a time from the top down, each chain record's tag
-// passed up to the next chain position and the highest one's to `last`. `first` holds the chain key
-// by definition: the straight scan ends by taking it, and so does this one, without comparing it.
-template <class V>
-void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+// The two moves, as one template per direction of the scan: with kScanUp, replace_right
+// (carries the record at `first` to `last`, as replace_right_straight), else replace_left
+// (carries the record at `last` to `first`, as replace_left_straight). The chain is found by
+// comparing a vector of keys at a time from the carried record's end towards its destination,
+// each chain record's tag passed on to the chain position met before it, the first one's to the
+// carried record's place. The destination holds the chain key by definition: the straight scan
+// ends by taking it, and so does this one, without comparing it.
+template <class V, bool kScanUp>
+void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using Mask = ChainMask<V>;
     constexpr uint32_t W = V::kLanes;
-    const uint32_t carried_key = keys[last];
-    const uint32_t carried_tag = tags[last];
-    const uint32_t chain_key = keys[first];
-    typename ChainPass<V, false>::Storage queue;
-    ChainPass<V, false> pass(tags + last, queue);
-    // Chain positions base + bit of a mask, highest first; writes go to the hole above them and to
-    // chain positions passed already, so the positions not yet taken still hold what the compares
-    // saw.
+    const uint32_t from = kScanUp ? first : last;  // the carried record's place
+    const uint32_t to = kScanUp ? last : first;    // its destination
+    const uint32_t carried_key = keys[from];
+    const uint32_t carried_tag = tags[from];
+    const uint32_t chain_key = keys[to];
+    typename ChainPass<V, kScanUp>::Storage queue;
+    ChainPass<V, kScanUp> pass(tags + from, queue);
+    // Chain positions base + bit of a mask, in the scan's order; writes go to the hole behind them
+    // and to chain positions passed already, so the positions not yet taken still hold what the
+    // compares saw.
     auto take = [&](uint32_t base, Mask mask, auto whole) {
-        for_each_word<false>(mask, [&](uint32_t offset, auto word) {
+        for_each_word<kScanUp>(mask, [&](uint32_t offset, auto word) {
             pass.template take<decltype(whole)::value>(tags + base + offset, word);
         });
     };
@@ -179,6 +184,26 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
         take(s, short_stretch_bits<V>(keys, s, len, chain), part);
+    } else if constexpr (kScanUp) {
+        // The bottom vector, then aligned groups of four blocks up from the first aligned position
+        // above it, then the top four vectors for what the groups left.
+        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+        take(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s), whole);
+        const uint32_t g = last - 4 * W;
+        const uint32_t* p = keys + aligned;
+        const uint32_t* const highest_group = keys + g;
+        place_group_loop<V>();
+        for (;;) {
+            const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
+            if (group == 0) {
+                break;
+            }
+            take(static_cast<uint32_t>(p - keys), group, whole);
+            p += 4 * W;
+        }
+        const uint32_t j = static_cast<uint32_t>(p - keys);
+        take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+             whole);
     } else {
         // The top vector, then aligned groups of four blocks down from the lowest aligned position
         // it covers, then the bottom four vectors for what the groups left.
@@ -199,61 +224,10 @@ void replace_left_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t l
         take(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
              whole);
     }
-    *pass.finish() = tags[first];
-    keys[last] = chain_key;
-    keys[first] = carried_key;
-    tags[first] = carried_tag;
-}
-
-// Mirror of replace_left_vec, as replace_right_straight: scans from the bottom up, and takes
-// `last`, which holds the chain key, at the end without comparing it.
-template <class V>
-void replace_right_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    using Mask = ChainMask<V>;
-    constexpr uint32_t W = V::kLanes;
-    const uint32_t carried_key = keys[first];
-    const uint32_t carried_tag = tags[first];
-    const uint32_t chain_key = keys[last];
-    typename ChainPass<V, true>::Storage queue;
-    ChainPass<V, true> pass(tags + first, queue);
-    auto take = [&](uint32_t base, Mask mask, auto whole) {
-        for_each_word<true>(mask, [&](uint32_t offset, auto word) {
-            pass.template take<decltype(whole)::value>(tags + base + offset, word);
-        });
-    };
-    const std::false_type part;
-    const std::true_type whole;
-    const typename V::Vec chain = V::splat(chain_key);
-
-    const uint32_t s = first + 1;
-    const uint32_t len = last - s;  // positions s..last-1
-    if (len < 4 * W) {
-        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
-    } else {
-        // The bottom vector, then aligned groups of four blocks up from the first aligned position
-        // above it, then the top four vectors for what the groups left.
-        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        take(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s), whole);
-        const uint32_t g = last - 4 * W;
-        const uint32_t* p = keys + aligned;
-        const uint32_t* const highest_group = keys + g;
-        place_group_loop<V>();
-        for (;;) {
-            const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
-            if (group == 0) {
-                break;
-            }
-            take(static_cast<uint32_t>(p - keys), group, whole);
-            p += 4 * W;
-        }
-        const uint32_t j = static_cast<uint32_t>(p - keys);
-        take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-             whole);
-    }
-    *pass.finish() = tags[last];
-    keys[first] = chain_key;
-    keys[last] = carried_key;
-    tags[last] = carried_tag;
+    *pass.finish() = tags[to];
+    keys[from] = chain_key;
+    keys[to] = carried_key;
+    tags[to] = carried_tag;
 }
 
 }  // namespace
