@@ -27,12 +27,12 @@ constexpr FormChoices kAvx2Choices{
     TagPass::kRotatedEveryBlock,
     // BSR is several micro-ops on some AMD cores, and LZCNT is not part of AVX2.
     ChainEnds::kTable,
-    kDefaultInsertionBlocks,
-    kDefaultSkimSteps,
-    kDefaultGroupBlocks,
-    kDefaultHeldRecords,
-    kNoSkimPrefetch,
-    kNoGroupLoopPad,
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
+    kNoGroupLoopPad,          // the shared default
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

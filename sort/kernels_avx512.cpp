@@ -25,15 +25,15 @@ constexpr FormChoices kAvx512Choices{
     InsertionShift::kAlignedBlocks,
     // A block with a single chain lane stores nothing: it is passed over by its branch.
     TagPass::kRotatedChainBlocks,
-    ChainEnds::kBitScan,
-    kDefaultInsertionBlocks,
-    kDefaultSkimSteps,
-    kDefaultGroupBlocks,
-    kDefaultHeldRecords,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
-    kNoGroupLoopPad,
+    kNoGroupLoopPad,  // the shared default
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

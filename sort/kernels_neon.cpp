@@ -20,9 +20,14 @@ constexpr FormChoices kNeonChoices{
     SkimCompare::kInRegisters,       // the compares give vectors, and-ed or or-ed in registers
     InsertionShift::kAlignedBlocks,  // vext is one instruction on two sources: loads stay aligned
     // NEON has no lane permutation worth its set-up for a block's chain tags.
-    TagPass::kLaneByLane, ChainEnds::kBitScan, kDefaultInsertionBlocks, kDefaultSkimSteps,
-    kDefaultGroupBlocks, kDefaultHeldRecords, kNoSkimPrefetch,
-    kNoGroupLoopPad,  // the placement is x86-64 code
+    TagPass::kLaneByLane,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
+    kNoGroupLoopPad,          // the placement is x86-64 code
 };
 
 struct Neon {

@@ -25,12 +25,12 @@ constexpr FormChoices kSse2Choices{
     InsertionShift::kLoadOffByOne,
     // Each chain record's tag goes on its own: queued a byte of chain mask at a time, branch-free.
     TagPass::kQueued,
-    ChainEnds::kBitScan,
-    kDefaultInsertionBlocks,
-    kDefaultSkimSteps,
-    kDefaultGroupBlocks,
-    kDefaultHeldRecords,
-    kNoSkimPrefetch,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
     // Where a short loop starts within its 64-byte lines changes its speed on some cores.
     GroupLoopPad{24},
 };
