@@ -61,7 +61,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     if constexpr (V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne) {
         // Keys and tags are loaded before either is stored: arrays that lie alike within their
         // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (b > (kBlocks - 1) * W) {  // hot loop: insertion shift, kBlocks blocks
+        while (b > (kBlocks - 1) * W) {  // hot loop: insertion shift, several blocks
             if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }
@@ -89,7 +89,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         // the lower of a pair.
         Vec cur_k = V::prepare_shift(cur_keys);
         Vec cur_t = V::prepare_shift(cur_tags);
-        while (b >= kBlocks * W) {  // hot loop: insertion shift, kBlocks blocks
+        while (b >= kBlocks * W) {  // hot loop: insertion shift, several blocks
             if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
                 break;  // the stop lies in one of them: the loop below finds it
             }

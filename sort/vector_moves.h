@@ -86,41 +86,29 @@ template <class V>
 #endif
 }
 
-// From the group of four aligned blocks at p up to the one at highest_group: the chain positions
-// of the first that holds the chain key, p then at it; or 0, p then past highest_group.
-template <class V>
-SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_up(const uint32_t*& p,
-                                                      const uint32_t* highest_group,
-                                                      uint32_t chain_key) {
+// The group loop of the moves: the chain positions of the first group of four aligned blocks, in
+// the scan's direction, that holds the chain key, `at` then at its start; or 0. With kScanUp,
+// `at` is the first group to test and `bound` the highest group's start, and `at` ends past
+// `bound`; else `at` is the end of the first group to test and `bound` the lowest group end, and
+// `at` ends below `bound`.
+template <class V, bool kScanUp>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group(const uint32_t*& at, const uint32_t* bound,
+                                                   uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
-    const uint32_t* group = p;
-    for (; group <= highest_group; group += 4 * V::kLanes) {  // hot loop: group loop, right move
+    const uint32_t* group = at;
+    while (kScanUp ? group <= bound : group >= bound) {  // hot loop: group loop
+        if constexpr (!kScanUp) {
+            group -= 4 * V::kLanes;
+        }
         if (V::any_eq4(group, chain)) {
-            p = group;
+            at = group;
             return chain_bits4<V>(group, chain);
         }
-    }
-    p = group;
-    return 0;
-}
-
-// From the group of four aligned blocks that ends at `end` down to the lowest one that ends at or
-// above lowest_group_end: the chain positions of the first that holds the chain key, `end` then at
-// its start; or 0, `end` then below lowest_group_end.
-template <class V>
-SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group_down(const uint32_t*& end,
-                                                        const uint32_t* lowest_group_end,
-                                                        uint32_t chain_key) {
-    const typename V::Vec chain = V::splat(chain_key);
-    const uint32_t* group_end = end;
-    while (group_end >= lowest_group_end) {  // hot loop: group loop, left move
-        group_end -= 4 * V::kLanes;
-        if (V::any_eq4(group_end, chain)) {
-            end = group_end;
-            return chain_bits4<V>(group_end, chain);
+        if constexpr (kScanUp) {
+            group += 4 * V::kLanes;
         }
     }
-    end = group_end;
+    at = group;
     return 0;
 }
 
@@ -194,7 +182,7 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
         const uint32_t* const highest_group = keys + g;
         place_group_loop<V>();
         for (;;) {
-            const Mask group = next_chain_group_up<V>(p, highest_group, chain_key);
+            const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
             if (group == 0) {
                 break;
             }
@@ -214,7 +202,7 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
         place_group_loop<V>();
         for (;;) {
-            const Mask group = next_chain_group_down<V>(end, lowest_group_end, chain_key);
+            const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
             if (group == 0) {
                 break;
             }
