@@ -8,7 +8,7 @@
 #include "insert_sort_vec.h"
 #include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "x86_kernels.h"
+#include "vector_forms.h"
 
 namespace {
 
@@ -206,6 +206,6 @@ void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 }
 
 void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  KernelMoveFn left, KernelMoveFn right) {
+                                  MoveFn left, MoveFn right) {
     sort_range(SearchWithMoves<Avx2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -9,7 +9,7 @@
 #include "insert_sort_vec.h"
 #include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "x86_kernels.h"
+#include "vector_forms.h"
 
 namespace {
 
@@ -211,6 +211,6 @@ void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t h
 }
 
 void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                    KernelMoveFn left, KernelMoveFn right) {
+                                    MoveFn left, MoveFn right) {
     sort_range(SearchWithMoves<Avx512>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "arm_kernels.h"
 #include "form_choices.h"
 #include "insert_sort_vec.h"
 #include "partition_visits.h"
 #include "replace_sort_impl.h"
+#include "vector_forms.h"
 
 namespace {
 
@@ -108,6 +108,6 @@ void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi)
 }
 
 void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  KernelMoveFn left, KernelMoveFn right) {
+                                  MoveFn left, MoveFn right) {
     sort_range(SearchWithMoves<Neon>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

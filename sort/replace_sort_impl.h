@@ -154,9 +154,8 @@ struct StraightVisits {
 
 // Moves called through two function pointers, for tests and instrumentation.
 struct PointerMoves : StraightVisits {
-    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
-    Move left_fn;
-    Move right_fn;
+    MoveFn left_fn;
+    MoveFn right_fn;
     void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
         left_fn(keys, tags, first, last);
     }

@@ -3,12 +3,7 @@
 #include "sort_variants.h"
 
 #include "sort.h"
-#if SORTBENCH_X86_KERNELS
-#include "x86_kernels.h"
-#endif
-#if SORTBENCH_NEON_KERNELS
-#include "arm_kernels.h"
-#endif
+#include "vector_forms.h"
 
 const std::vector<SortVariant>& built_sort_variants() {
     static const std::vector<SortVariant> variants = {

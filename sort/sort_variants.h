@@ -36,8 +36,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "sort.h"
+
 using InsertSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n);
-using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 using RangeSortFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 using ExchangeFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R);
 using RangeSortWithMovesFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
