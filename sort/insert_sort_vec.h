@@ -1,6 +1,6 @@
 // Library-internal: the insertion sort a register of keys and of tags at a time, writing the
 // records the straight insertion sort (insert_sort_straight.cpp) writes, to the same places. Lane
-// contract: vector_lanes.h; the form contract: sort_variants.h.
+// contract: vector_lanes.h; the form contract: sort_forms.h.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Library-internal: a vector form's visits of a partition's positions, a register on each side of
 // the pivot at a time, and its skims over the steps that move nothing; VectorMoves, the policy that
 // brings them and the form's moves and exchange into the straight replace sort
-// (replace_sort_impl.h). Lane contract: vector_lanes.h; the form contract: sort_variants.h.
+// (replace_sort_impl.h). Lane contract: vector_lanes.h; the form contract: sort_forms.h.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // vector form's replace sort is compiled in its kernel file, from the same template.
 #include "replace_sort_impl.h"
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Library-internal: the replace sort over a policy of displacement moves, written once and
 // compiled into each file that needs a form of it: the straight forms, and each vector form's
 // file, where its moves are inlined into the partitions (compiled for its own instruction set).
-// Internal linkage for the same reason as the vector kernels' (vector_kernels_impl.h).
+// Internal linkage for the same reason as the vector kernels' (vector_lanes.h). Shared with the
+// suite, whose floors (suite/floor.cpp) run the straight sort over a policy of their own.
 #pragma once
 
 #include <cstdint>

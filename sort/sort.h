@@ -46,7 +46,7 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 
 // ---------------------------------------------------------------------------------------------
 // The functions above run the fastest form this CPU supports, picked once, as the program starts,
-// among the vector forms built into the program (see sort_variants.h, which says exactly what each
+// among the vector forms built into the program (see sort_forms.h, which says exactly what each
 // form shares with its straight form). Every form leaves exactly the result of the straight
 // scalar form below; the straight forms are the reference the vector forms are tested against.
 

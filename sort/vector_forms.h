@@ -1,7 +1,7 @@
 // Library-internal: the vector forms of the kernels, one set per instruction set, each defined in
 // its own file (kernels_<set>.cpp) compiled for that set: SSE2, AVX2 and AVX-512 on x86 (32 and
 // 64 bit), NEON on AArch64, where it is part of every CPU. Only code that has checked that the CPU
-// runs the set may call them; everything else goes through sort.h or sort_variants.h, whose form
+// runs the set may call them; everything else goes through sort.h or sort_forms.h, whose form
 // table says which are built.
 #pragma once
 

@@ -4,7 +4,7 @@
 // partition_visits.h (the partitions' visits and skims), insert_sort_vec.h (the insertion sort).
 // Each form's file (kernels_<set>.cpp) defines its V, states its choices (form_choices.h) and
 // includes them, compiled with its own instruction-set flags. What every form promises: the form
-// contract in sort_variants.h.
+// contract in sort_forms.h.
 //
 // Everything here has internal linkage on purpose: with external linkage the linker would keep
 // one copy of each shared instantiation or inline helper, possibly the one compiled for AVX-512,

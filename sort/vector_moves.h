@@ -1,7 +1,7 @@
 // Library-internal: the vector forms of the two displacement moves, replace_vec<V, kScanUp>, one
 // template for both directions. Each leaves exactly what its straight move (displacement_moves.cpp)
 // leaves, reading only its stretch; the chain tags are passed on by chain_tags.h. Lane contract:
-// vector_lanes.h; the form contract: sort_variants.h.
+// vector_lanes.h; the form contract: sort_forms.h.
 #pragma once
 
 #include <cstdint>
