@@ -28,23 +28,23 @@ unsigned lowest_bit(Word mask) {
     }
 }
 
-// Calls take(offset, word) for the words of a chain mask, each no wider than a general register,
-// with the position of the word's bit 0 in the mask: the lowest word first if kUp, else the
-// highest. A 64-bit mask on a 32-bit target is two words, each kept in one register and its bits
-// found by one instruction each (counted whole, a bit of it would be a library call there).
-template <bool kUp, class Mask, class Take>
-[[gnu::always_inline]] inline void for_each_word(Mask mask, const Take& take) {
+// Calls visit_word(offset, word) for the words of a chain mask, each no wider than a general
+// register, with the position of the word's bit 0 in the mask: the lowest word first if kUp, else
+// the highest. A 64-bit mask on a 32-bit target is two words, each kept in one register and its
+// bits found by one instruction each (counted whole, a bit of it would be a library call there).
+template <bool kUp, class Mask, class VisitWord>
+[[gnu::always_inline]] inline void for_each_word(Mask mask, const VisitWord& visit_word) {
     if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
-        take(0u, mask);
+        visit_word(0u, mask);
     } else {
         const auto low = static_cast<uint32_t>(mask);
         const auto high = static_cast<uint32_t>(mask >> 32);
         if constexpr (kUp) {
-            take(0u, low);
-            take(32u, high);
+            visit_word(0u, low);
+            visit_word(32u, high);
         } else {
-            take(32u, high);
-            take(0u, low);
+            visit_word(32u, high);
+            visit_word(0u, low);
         }
     }
 }
@@ -196,7 +196,7 @@ template <class V, bool kScanUp, bool kWhole>
 // chain record (most of them, unless the keys are few) as the straight move does, others a block
 // of W lanes at a time. kWhole: all the word's blocks lie in the stretch.
 template <class V, bool kScanUp, bool kWhole, class Word>
-[[gnu::always_inline]] inline uint32_t* take_chain_word(uint32_t* p, Word word, uint32_t* hole) {
+[[gnu::always_inline]] inline uint32_t* pass_chain_word(uint32_t* p, Word word, uint32_t* hole) {
     constexpr unsigned W = V::kLanes;
     constexpr unsigned kBlocks = 8 * sizeof(Word) / W < 4 ? 8 * sizeof(Word) / W : 4;
     if ((word & (word - 1u)) == 0) {
@@ -252,10 +252,10 @@ struct GroupPass {
 
     GroupPass(uint32_t* first_hole, Storage&) : hole(first_hole) {}
     // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0 (see
-    // take_chain_word).
+    // pass_chain_word).
     template <bool kWhole, class Word>
-    [[gnu::always_inline]] void take(uint32_t* p, Word word) {
-        hole = take_chain_word<V, kScanUp, kWhole>(p, word, hole);
+    [[gnu::always_inline]] void pass_word(uint32_t* p, Word word) {
+        hole = pass_chain_word<V, kScanUp, kWhole>(p, word, hole);
     }
     // The hole after every chain tag taken so far has been passed on.
     uint32_t* finish() { return hole; }

@@ -202,10 +202,10 @@ void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Avx2>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Avx2>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   MoveFn left, MoveFn right) {
-    sort_range(SearchWithMoves<Avx2>{{{}, left, right}, {}}, keys, tags, lo, hi);
+    sort_range(VectorPolicyWithMoves<Avx2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -207,10 +207,10 @@ void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32
 }
 
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Avx512>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Avx512>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                     MoveFn left, MoveFn right) {
-    sort_range(SearchWithMoves<Avx512>{{{}, left, right}, {}}, keys, tags, lo, hi);
+    sort_range(VectorPolicyWithMoves<Avx512>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

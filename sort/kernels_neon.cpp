@@ -104,10 +104,10 @@ void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Neon>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Neon>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   MoveFn left, MoveFn right) {
-    sort_range(SearchWithMoves<Neon>{{{}, left, right}, {}}, keys, tags, lo, hi);
+    sort_range(VectorPolicyWithMoves<Neon>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

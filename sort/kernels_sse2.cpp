@@ -162,11 +162,11 @@ struct ChainQueue {
         : hole(first_hole), base(first_hole), offsets(storage.offsets) {}
 
     template <bool kWhole, class Word>
-    [[gnu::always_inline]] void take(uint32_t* p, Word word) {
+    [[gnu::always_inline]] void pass_word(uint32_t* p, Word word) {
         static_assert(sizeof(Word) * 8 == kGroup, "a group's chain mask in one word");
         if ((word & (word - 1u)) == 0) {
             if (word != 0) {
-                take_one(p + lowest_bit(word));
+                pass_one(p + lowest_bit(word));
             }
             return;
         }
@@ -177,7 +177,7 @@ struct ChainQueue {
             }
         }
         pass_on();
-        hole = take_chain_word<V, kScanUp, kWhole>(p, word, hole);
+        hole = pass_chain_word<V, kScanUp, kWhole>(p, word, hole);
     }
     uint32_t* finish() {
         pass_on();
@@ -237,7 +237,7 @@ private:
         count = n;
     }
     // A single chain record: queued behind others, else passed on at once.
-    [[gnu::always_inline]] void take_one(uint32_t* p) {
+    [[gnu::always_inline]] void pass_one(uint32_t* p) {
         const intptr_t at = p - base;
         if (count == 0 || count > kBatch || out_of_reach(at)) {
             pass_on();
@@ -307,10 +307,10 @@ void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Sse2>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Sse2>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                                   MoveFn left, MoveFn right) {
-    sort_range(SearchWithMoves<Sse2>{{{}, left, right}, {}}, keys, tags, lo, hi);
+    sort_range(VectorPolicyWithMoves<Sse2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -1,6 +1,6 @@
 // Library-internal: a vector form's visits of a partition's positions, a register on each side of
-// the pivot at a time, and its skims over the steps that move nothing; VectorMoves, the policy that
-// brings them and the form's moves and exchange into the straight replace sort
+// the pivot at a time, and its skims over the steps that move nothing; VectorPolicy, the policy
+// that brings them and the form's moves and exchange into the straight replace sort
 // (replace_sort_impl.h). Lane contract: vector_lanes.h; the form contract: sort_forms.h.
 #pragma once
 
@@ -38,7 +38,7 @@ inline uint32_t spread_bits(unsigned x) {
 }
 
 // The partitions' visits of a policy that finds misplaced records ahead (kVisitsAhead), written
-// once for the vector forms (VectorMoves) and the suite's observing policy: the positions at
+// once for the vector forms (VectorPolicy) and the suite's observing policy: the positions at
 // Moves::kVisitLanes distances on both sides at a time, while the right side (the shorter) has
 // them; their keys are compared first (Moves::visit) and the misplaced records then collected in
 // the straight order. A collect only moves records at or nearer mid than its position, so the
@@ -68,11 +68,11 @@ template <class Moves>
     static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
     // A run of misplaced records at a side's boundary is collected where it is, moving
     // nothing: it is only counted.
-    const auto take_left_run = [&](uint32_t run) {
+    const auto count_left_run = [&](uint32_t run) {
         L += run;
         left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
     };
-    const auto take_right_run = [&](uint32_t run) {
+    const auto count_right_run = [&](uint32_t run) {
         R += run;
         right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
     };
@@ -93,8 +93,8 @@ template <class Moves>
             const bool right_run = right_boundary == mid + distance;
             const uint32_t runs_from = distance;
             distance = Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run, right_run);
-            take_left_run(left_run ? distance - runs_from : 0);
-            take_right_run(right_run ? distance - runs_from : 0);
+            count_left_run(left_run ? distance - runs_from : 0);
+            count_right_run(right_run ? distance - runs_from : 0);
             if (distance != from) {
                 visits -= 2 * (distance - from);
                 last_left_key = keys[mid - (distance - 1)];
@@ -124,12 +124,12 @@ template <class Moves>
         // first record in place, every misplaced one on that side makes a move.
         if (left_boundary == mid - distance) {
             const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
-            take_left_run(run);
+            count_left_run(run);
             left &= ~0u << run;
         }
         if (right_boundary == mid + distance) {
             const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
-            take_right_run(run);
+            count_right_run(run);
             right &= ~0u << run;
         }
         // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
@@ -198,7 +198,7 @@ template <uint32_t W, class Fails>
         [](unsigned lanes) { return lanes != 0; });
 }
 
-// VectorMoves::skim for V whose compares give vectors, with the runs at the boundaries fixed:
+// VectorPolicy::skim for V whose compares give vectors, with the runs at the boundaries fixed:
 // the steps from `distance` up to the first where a left key's place (above the pivot or not)
 // differs from kLeftRun or a right key's (below the pivot or not) from kRightRun, or up to the
 // first that is not whole. Four steps' compares are combined in registers, and-ed on a side
@@ -229,10 +229,11 @@ uint32_t first_step_off_runs(const uint32_t* keys, uint32_t mid, uint32_t distan
         });
 }
 
-// The moves of V as the replace sort's policy (replace_sort_impl.h), inlined into its partitions,
-// and its search for misplaced records, a vector of keys on each side of mid at a time.
+// A vector form's policy for the replace sort (replace_sort_impl.h): its moves (over the lanes
+// V::MoveRegisters), inlined into the partitions, its visits of a vector of keys on each side of
+// mid at a time with their skims, and its block exchange.
 template <class V>
-struct VectorMoves {
+struct VectorPolicy {
     static_assert(V::kChoices.skim_steps == 4, "the skims' loops are written for four steps");
     static constexpr bool kVisitsAhead = true;
     static constexpr bool kSkims = true;
@@ -319,13 +320,14 @@ struct VectorMoves {
     }
 };
 
-// VectorMoves' search for misplaced records with other moves, called through pointers.
+// VectorPolicy's visits and exchange with other moves, called through pointers (the form table's
+// replace_sort_with_moves, for tests).
 template <class V>
-struct SearchWithMoves : PointerMoves, VectorMoves<V> {
+struct VectorPolicyWithMoves : PointerMoves, VectorPolicy<V> {
     using PointerMoves::left;
     using PointerMoves::right;
-    using VectorMoves<V>::kVisitsAhead;
-    using VectorMoves<V>::exchange_blocks;
+    using VectorPolicy<V>::kVisitsAhead;
+    using VectorPolicy<V>::exchange_blocks;
 };
 
 }  // namespace

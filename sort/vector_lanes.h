@@ -49,7 +49,7 @@
 //       unsigned, else zero; Vec both(Vec, Vec), Vec either(Vec, Vec) -- bitwise and, or;
 //       unsigned mask_of(Vec) -- bit l for each lane l of all ones (lanes all ones or zero);
 //   for OrderedSkim::kNeighbourBlocks: first_unordered_step(keys, mid, distance, reach), the
-//       form's own ordered skim (the contract of VectorMoves::skim_ordered);
+//       form's own ordered skim (the contract of VectorPolicy::skim_ordered);
 //   for InsertionShift::kAlignedBlocks: Vec prepare_shift(Vec), Vec shift_prepared(Vec cur,
 //       Vec lower) -- shift_in of two blocks prepared once each:
 //       shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l).

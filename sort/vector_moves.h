@@ -159,9 +159,9 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
     // Chain positions base + bit of a mask, in the scan's order; writes go to the hole behind them
     // and to chain positions passed already, so the positions not yet taken still hold what the
     // compares saw.
-    auto take = [&](uint32_t base, Mask mask, auto whole) {
+    auto pass_chain = [&](uint32_t base, Mask mask, auto whole) {
         for_each_word<kScanUp>(mask, [&](uint32_t offset, auto word) {
-            pass.template take<decltype(whole)::value>(tags + base + offset, word);
+            pass.template pass_word<decltype(whole)::value>(tags + base + offset, word);
         });
     };
     const std::false_type part;
@@ -171,12 +171,13 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        take(s, short_stretch_bits<V>(keys, s, len, chain), part);
+        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain), part);
     } else if constexpr (kScanUp) {
         // The bottom vector, then aligned groups of four blocks up from the first aligned position
         // above it, then the top four vectors for what the groups left.
         const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        take(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s), whole);
+        pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
+                   whole);
         const uint32_t g = last - 4 * W;
         const uint32_t* p = keys + aligned;
         const uint32_t* const highest_group = keys + g;
@@ -186,18 +187,19 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
             if (group == 0) {
                 break;
             }
-            take(static_cast<uint32_t>(p - keys), group, whole);
+            pass_chain(static_cast<uint32_t>(p - keys), group, whole);
             p += 4 * W;
         }
         const uint32_t j = static_cast<uint32_t>(p - keys);
-        take(g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-             whole);
+        pass_chain(g,
+                   chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+                   whole);
     } else {
         // The top vector, then aligned groups of four blocks down from the lowest aligned position
         // it covers, then the bottom four vectors for what the groups left.
         const uint32_t top = last - W;
         const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
-        take(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
+        pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
         const uint32_t* end = keys + aligned;
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
         place_group_loop<V>();
@@ -206,11 +208,12 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
             if (group == 0) {
                 break;
             }
-            take(static_cast<uint32_t>(end - keys), group, whole);
+            pass_chain(static_cast<uint32_t>(end - keys), group, whole);
         }
         const uint32_t j = static_cast<uint32_t>(end - keys);
-        take(s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
-             whole);
+        pass_chain(s,
+                   chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                   whole);
     }
     *pass.finish() = tags[to];
     keys[from] = chain_key;
