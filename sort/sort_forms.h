@@ -67,7 +67,7 @@ struct SortForm {
 
 // Every form built into this program, the straight one first and the widest last. Which vector
 // forms are built depends on the target (sse2, avx2 and avx512 for x86, neon for AArch64, none for
-// any other) and on SORTBENCH_SCALAR_ONLY, not on the CPU.
+// any other) and on SORTBENCH_STRAIGHT_ONLY, not on the CPU.
 const std::vector<SortForm>& built_sort_forms();
 
 // Whether the running CPU (and operating system) can execute the form.

@@ -81,7 +81,7 @@ const std::vector<Distribution> kMoveDistributions = {
     Distribution::kSixteenValues, Distribution::kTopBitSet, Distribution::kAllEqual};
 
 class MoveForm : public testing::TestWithParam<std::tuple<SortForm, Distribution>> {};
-// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or neither x86 nor AArch64) has no
+// A build with the straight forms only (SORTBENCH_STRAIGHT_ONLY, or neither x86 nor AArch64) has no
 // case to run.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveForm);
 
