@@ -56,7 +56,9 @@ template <bool kUp, class Mask, class VisitWord>
 // it, and writes no other lane, at any address of a 32-bit word. kWhole:
 // the whole block lies in the stretch, so no lane's memory is outside the arrays. A form that
 // stores every block (kRotatedEveryBlock) looks up its chain ends (ChainEnds::kTable), which are
-// defined for a block without chain lanes, and stores no lane there.
+// defined for a block without chain lanes, stores no lane there, and keeps the hole by
+// V::select_if_set(test, if_set, otherwise): `if_set` when `test` is nonzero, else `otherwise`,
+// without a branch.
 template <class V>
 inline constexpr bool kRotatesInRegisters = V::kChoices.tag_pass == TagPass::kRotatedEveryBlock ||
                                             V::kChoices.tag_pass == TagPass::kRotatedChainBlocks;
@@ -123,22 +125,6 @@ template <unsigned N, bool kScanUp>
     return reinterpret_cast<uint32_t*>(hole_address);
 }
 
-// `if_set` when `test` is nonzero, else `otherwise`, by a conditional move (x86 inline asm): the
-// compiler may branch on it, and the test is a block's chain lanes.
-[[gnu::always_inline]] inline uintptr_t select_if_set(unsigned test, uintptr_t if_set,
-                                                      uintptr_t otherwise) {
-#if defined(__i386__) || defined(__x86_64__)
-    asm("test %[test], %[test]\n\tcmovnz %[if_set], %[otherwise]"
-        : [otherwise] "+r"(otherwise)
-        : [test] "r"(test), [if_set] "r"(if_set)
-        : "cc");
-#else
-    otherwise = test != 0 ? if_set : otherwise;
-    asm("" : "+r"(otherwise));
-#endif
-    return otherwise;
-}
-
 // Passes the chain tags of the block at p (chain: its chain lanes) on in the scan's direction:
 // the chain lane the scan meets first gives its tag to `hole`, each other one to the chain lane
 // met before it; returns the new hole, the chain lane met last (`hole` for a block without one).
@@ -173,8 +159,8 @@ template <class V, bool kScanUp, bool kWhole>
             V::template store_chain_tags<kWhole, !kScanUp>(p, old, chain);
             if constexpr (kEveryBlock) {
                 return reinterpret_cast<uint32_t*>(
-                    select_if_set(chain, reinterpret_cast<uintptr_t>(p + last),
-                                  reinterpret_cast<uintptr_t>(hole)));
+                    V::select_if_set(chain, reinterpret_cast<uintptr_t>(p + last),
+                                     reinterpret_cast<uintptr_t>(hole)));
             }
         } else {
             // A stretch shorter than a vector: its chain lanes one by one.

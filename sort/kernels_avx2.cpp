@@ -160,6 +160,16 @@ struct Avx2 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
+    // `if_set` when `test` is nonzero, else `otherwise`, by a conditional move (TagPass::
+    // kRotatedEveryBlock): the compiler may branch on it, and the test is a block's chain lanes.
+    [[gnu::always_inline]] static uintptr_t select_if_set(unsigned test, uintptr_t if_set,
+                                                          uintptr_t otherwise) {
+        asm("test %[test], %[test]\n\tcmovnz %[if_set], %[otherwise]"
+            : [otherwise] "+r"(otherwise)
+            : [test] "r"(test), [if_set] "r"(if_set)
+            : "cc");
+        return otherwise;
+    }
     // The lowest and highest of a block's chain lanes, from tables (ChainEnds::kTable).
     static unsigned lowest_chain_lane(unsigned chain) { return kChainNeighbours.lowest[chain]; }
     static unsigned highest_chain_lane(unsigned chain) { return kChainNeighbours.highest[chain]; }
