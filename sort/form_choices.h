@@ -21,7 +21,8 @@ struct Count {
 // A way chosen among an enumeration's, with no default.
 template <class Way>
 struct Chosen {
-    constexpr Chosen(Way chosen) : value(chosen) {}  // NOLINT: a form's block names the way alone
+    // Not explicit: a form's block names the way alone.
+    constexpr Chosen(Way chosen) : value(chosen) {}
     constexpr operator Way() const { return value; }
     Way value;
 };
@@ -105,15 +106,15 @@ struct FormChoices {
 // The shared values, each with its reason.
 // Eight blocks per test: the loop's one compare and branch are paid once per eight stores.
 constexpr InsertionBlocks kDefaultInsertionBlocks{8};
-// Four steps per test: one branch per four, and a step out of order is found at most three late.
+// Four steps per test: one branch per four steps; a group that fails is gone through step by step.
 constexpr SkimSteps kDefaultSkimSteps{4};
 // Four blocks per group: one test per group where, as mostly, no chain record lies.
 constexpr GroupBlocks kDefaultGroupBlocks{4};
-// At most 16 held records: two arrays of them stay in registers or one cache line each.
+// At most 16 held records: the held keys and tags are 64 bytes each, a cache line.
 constexpr HeldRecords kDefaultHeldRecords{16};
-// No prefetch: the hardware's follows the skims' loads.
+// No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
-// No placement of the group loops.
+// No placement of the group loops: where the compiler puts them.
 constexpr GroupLoopPad kNoGroupLoopPad{0};
 
 }  // namespace
