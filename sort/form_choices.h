@@ -76,7 +76,6 @@ using SkimSteps = Count<struct SkimStepsTag>;
 using GroupBlocks = Count<struct GroupBlocksTag>;
 using HeldRecords = Count<struct HeldRecordsTag>;
 using SkimPrefetch = Count<struct SkimPrefetchTag>;
-using GroupLoopPad = Count<struct GroupLoopPadTag>;
 
 struct FormChoices {
     // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
@@ -98,9 +97,6 @@ struct FormChoices {
     HeldRecords held_records;
     // Positions the ordered skim prefetches ahead on each side (kNeighbourBlocks); 0: none.
     SkimPrefetch skim_prefetch;
-    // Bytes between a 64-byte boundary and the code leading into each group loop (x86-64);
-    // 0: the loops stay where the compiler puts them.
-    GroupLoopPad group_loop_pad;
 };
 
 // The shared values, each with its reason.
@@ -114,7 +110,5 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
-// No placement of the group loops: where the compiler puts them.
-constexpr GroupLoopPad kNoGroupLoopPad{0};
 
 }  // namespace

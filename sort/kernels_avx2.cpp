@@ -32,7 +32,6 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    kNoGroupLoopPad,          // the shared default
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -27,7 +27,6 @@ constexpr FormChoices kNeonChoices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    kNoGroupLoopPad,          // the placement is x86-64 code
 };
 
 struct Neon {

@@ -71,21 +71,6 @@ template <class V>
 #define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
 #endif
 
-// Puts the code that follows kChoices.group_loop_pad bytes past a 64-byte boundary, for a form
-// that chooses a pad, and jumps over the padding, so it costs one jump per move. Where a short
-// loop starts within its 64-byte lines changes its speed on some cores, and a change anywhere in
-// the move could otherwise move it.
-template <class V>
-[[gnu::always_inline]] inline void place_group_loop() {
-#if defined(__x86_64__)
-    if constexpr (V::kChoices.group_loop_pad != 0) {
-        asm volatile("jmp 1f\n\t.p2align 6\n\t.nops %c0\n1:"
-                     :
-                     : "i"(V::kChoices.group_loop_pad.value));
-    }
-#endif
-}
-
 // The group loop of the moves: the chain positions of the first group of four aligned blocks, in
 // the scan's direction, that holds the chain key, `at` then at its start; or 0. With kScanUp,
 // `at` is the first group to test and `bound` the highest group's start, and `at` ends past
@@ -181,7 +166,6 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
         const uint32_t g = last - 4 * W;
         const uint32_t* p = keys + aligned;
         const uint32_t* const highest_group = keys + g;
-        place_group_loop<V>();
         for (;;) {
             const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
             if (group == 0) {
@@ -202,7 +186,6 @@ void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) 
         pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
         const uint32_t* end = keys + aligned;
         const uint32_t* const lowest_group_end = keys + s + 4 * W;
-        place_group_loop<V>();
         for (;;) {
             const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
             if (group == 0) {
