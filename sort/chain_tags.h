@@ -133,49 +133,47 @@ template <unsigned N, bool kScanUp>
 template <class V, bool kScanUp, bool kWhole>
 [[gnu::always_inline]] inline uint32_t* shift_chain_tags(uint32_t* p, unsigned chain,
                                                          uint32_t* hole) {
-    if constexpr (kRotatesInRegisters<V> || !kWhole) {
-        // With TagPass::kRotatedEveryBlock, a whole block goes the same way whether it holds chain
-        // records or not: branches on its chain lanes would often miss where chain records are
-        // neither rare nor dense. A block without one then gives the tag of its lane 0 to the
-        // hole, a chain record (or the carried record's place) whose tag comes later, stores no
-        // lane and leaves the hole where it is. (TagPass::kRotatedChainBlocks keeps both
-        // branches: a block with one chain lane alone then stores nothing.)
-        constexpr bool kEveryBlock = kWhole && kStoresEveryBlock<V>;
-        static_assert(!kEveryBlock || kLooksUpChainEnds<V>, "chain ends of an empty block");
-        // Most blocks of a stretch hold no chain record unless its keys are few.
-        if (!kEveryBlock && chain == 0) {
-            return hole;
-        }
-        *hole = p[first_chain_lane<V, kScanUp>(chain)];
-        const unsigned last = last_chain_lane<V, kScanUp>(chain);
-        if constexpr (kRotatesInRegisters<V>) {
-            const unsigned passed_on = chain ^ 1u << last;
-            if (!kEveryBlock && passed_on == 0) {
-                return p + last;
-            }
-            const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
-            // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
-            // none, and is not stored.
-            V::template store_chain_tags<kWhole, !kScanUp>(p, old, chain);
-            if constexpr (kEveryBlock) {
-                return reinterpret_cast<uint32_t*>(
-                    V::select_if_set(chain, reinterpret_cast<uintptr_t>(p + last),
-                                     reinterpret_cast<uintptr_t>(hole)));
-            }
-        } else {
-            // A stretch shorter than a vector: its chain lanes one by one.
-            uint32_t* previous = p + first_lane<kScanUp>(chain);
-            for (unsigned rest = chain ^ 1u << first_lane<kScanUp>(chain); rest != 0;) {
-                const unsigned l = first_lane<kScanUp>(rest);
-                rest ^= 1u << l;
-                *previous = p[l];
-                previous = p + l;
-            }
-        }
-        return p + last;
-    } else {
-        return shift_chain_lanes<V::kLanes, kScanUp>(p, chain, hole);
+    static_assert(
+        kRotatesInRegisters<V> || !kWhole,
+        "a whole block of a form that does not rotate goes by pass_chain_word's lane pass");
+    // With TagPass::kRotatedEveryBlock, a whole block goes the same way whether it holds chain
+    // records or not: branches on its chain lanes would often miss where chain records are
+    // neither rare nor dense. A block without one then gives the tag of its lane 0 to the
+    // hole, a chain record (or the carried record's place) whose tag comes later, stores no
+    // lane and leaves the hole where it is. (TagPass::kRotatedChainBlocks keeps both
+    // branches: a block with one chain lane alone then stores nothing.)
+    constexpr bool kEveryBlock = kWhole && kStoresEveryBlock<V>;
+    static_assert(!kEveryBlock || kLooksUpChainEnds<V>, "chain ends of an empty block");
+    // Most blocks of a stretch hold no chain record unless its keys are few.
+    if (!kEveryBlock && chain == 0) {
+        return hole;
     }
+    *hole = p[first_chain_lane<V, kScanUp>(chain)];
+    const unsigned last = last_chain_lane<V, kScanUp>(chain);
+    if constexpr (kRotatesInRegisters<V>) {
+        const unsigned passed_on = chain ^ 1u << last;
+        if (!kEveryBlock && passed_on == 0) {
+            return p + last;
+        }
+        const typename V::Vec old = kWhole ? V::loadu(p) : V::loadu_lanes(p, chain);
+        // Scanning up, a chain lane takes the tag of the one above it; the last one met takes
+        // none, and is not stored.
+        V::template store_chain_tags<kWhole, !kScanUp>(p, old, chain);
+        if constexpr (kEveryBlock) {
+            return reinterpret_cast<uint32_t*>(V::select_if_set(
+                chain, reinterpret_cast<uintptr_t>(p + last), reinterpret_cast<uintptr_t>(hole)));
+        }
+    } else {
+        // A stretch shorter than a vector: its chain lanes one by one.
+        uint32_t* previous = p + first_lane<kScanUp>(chain);
+        for (unsigned rest = chain ^ 1u << first_lane<kScanUp>(chain); rest != 0;) {
+            const unsigned l = first_lane<kScanUp>(rest);
+            rest ^= 1u << l;
+            *previous = p[l];
+            previous = p + l;
+        }
+    }
+    return p + last;
 }
 
 // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0: a word with one
