@@ -37,18 +37,57 @@ struct TagBlocks {
     }
 };
 
+// How the insertion sort's whole blocks take their shifted contents (each position its lower
+// neighbour's), the form's kChoices.insertion_shift: with InsertionShift::kLoadOffByOne one load
+// at an offset of one position below the block, as a memory copy shifts; with kAlignedBlocks built
+// in registers from the aligned block below, each block prepared once, as the lower and then as
+// the upper of a pair. Keys and tags are loaded before either is stored: arrays that lie alike
+// within their pages would otherwise have loads wait for stores to the other array's same page
+// offset.
+template <class V, bool kTagsAligned>
+struct BlockShift {
+    using Vec = typename V::Vec;
+    using T = TagBlocks<V, kTagsAligned>;
+    static constexpr bool kByLoad = V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne;
+    // The lowest block start whose shifted contents come from records alone (b - 1 >= 0 for a
+    // load at an offset of one position, b - W >= 0 for the aligned block below).
+    static constexpr intptr_t kLowestBlock = kByLoad ? 1 : V::kLanes;
+    Vec upper_keys;  // kAlignedBlocks: block b's contents, prepared
+    Vec upper_tags;
+
+    BlockShift(Vec block_keys, Vec block_tags) : upper_keys(block_keys), upper_tags(block_tags) {
+        if constexpr (!kByLoad) {
+            upper_keys = V::prepare_shift(block_keys);
+            upper_tags = V::prepare_shift(block_tags);
+        }
+    }
+    // The shifted contents of block b (b >= kLowestBlock); the next call is for block b - W.
+    [[gnu::always_inline]] void next(uint32_t* keys, uint32_t* tags, intptr_t b, Vec& shifted_keys,
+                                     Vec& shifted_tags) {
+        if constexpr (kByLoad) {
+            shifted_keys = V::loadu(position(keys, b - 1));
+            shifted_tags = V::loadu(position(tags, b - 1));
+        } else {
+            constexpr intptr_t W = V::kLanes;
+            const Vec lower_keys = V::prepare_shift(V::load(position(keys, b - W)));
+            const Vec lower_tags = V::prepare_shift(T::load(position(tags, b - W)));
+            shifted_keys = V::shift_prepared(upper_keys, lower_keys);
+            shifted_tags = V::shift_prepared(upper_tags, lower_tags);
+            upper_keys = lower_keys;
+            upper_tags = lower_tags;
+        }
+    }
+};
+
 // The bulk of one insertion: the whole blocks from b down, while all their positions move and the
-// positions they take from hold records (b > 0, or b >= W when the shift is built from the aligned
-// block below). Each block takes what the block would hold after the shift (each position its
-// lower neighbour): with InsertionShift::kLoadOffByOne one load at an offset of one position below
-// it, as a memory copy shifts, else built in registers from the aligned block below (cur_keys and
-// cur_tags hold block b's contents on entry). Records 0..i-1 are sorted, so the lowest key a step
-// takes from decides whether all its positions move: one key compared with the held one lets
-// kChoices.insertion_blocks go at a time, and a block at a time after that; only the block that
-// holds the stop compares its keys as a vector. Every load reads only positions below the blocks
-// already stored. Calls finish(moving, all lanes, shifted keys, shifted tags) for the block that
-// holds the stop and returns true; returns false, b at the first block these loops cannot take,
-// when all moved.
+// positions they take from hold records (BlockShift::kLowestBlock). Each block takes what it would
+// hold after the shift (BlockShift; cur_keys and cur_tags hold block b's contents on entry).
+// Records 0..i-1 are sorted, so the lowest key a step takes from decides whether all its positions
+// move: one key compared with the held one lets kChoices.insertion_blocks go at a time, and a
+// block at a time after that; only the block that holds the stop compares its keys as a vector.
+// Every load reads only positions below the blocks already stored. Calls finish(moving, all
+// lanes, shifted keys, shifted tags) for the block that holds the stop and returns true; returns
+// false, b at the first block these loops cannot take, when all moved.
 template <class V, bool kTagsAligned, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
@@ -56,68 +95,35 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     using L = Lanes<V>;
     using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
+    using Shift = BlockShift<V, kTagsAligned>;
     constexpr intptr_t W = V::kLanes;
     constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
-    if constexpr (V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne) {
-        // Keys and tags are loaded before either is stored: arrays that lie alike within their
-        // pages would otherwise have loads wait for stores to the other array's same page offset.
-        while (b > (kBlocks - 1) * W) {  // hot loop: insertion shift, several blocks
-            if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
-                break;  // the stop lies in one of them: the loop below finds it
-            }
-            for (intptr_t q = 0; q < kBlocks; ++q) {
-                const Vec k = V::loadu(position(keys, b - 1));
-                const Vec t = V::loadu(position(tags, b - 1));
-                V::store(position(keys, b), k);
-                T::store(position(tags, b), t);
-                b -= W;
-            }
+    Shift shift(cur_keys, cur_tags);
+    while (b >=
+           (kBlocks - 1) * W + Shift::kLowestBlock) {  // hot loop: insertion shift, several blocks
+        if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
+            break;  // the stop lies in one of them: the loop below finds it
         }
-        while (b > 0) {  // hot loop: insertion shift, 1 block
-            const Vec k = V::loadu(position(keys, b - 1));
-            const Vec t = V::loadu(position(tags, b - 1));
-            if (!(keys[b - 1] > key)) {
-                finish(V::gt_mask(k, held_key), L::kAll, k, t);
-                return true;
-            }
+        for (intptr_t q = 0; q < kBlocks; ++q) {
+            Vec k;
+            Vec t;
+            shift.next(keys, tags, b, k, t);
             V::store(position(keys, b), k);
             T::store(position(tags, b), t);
             b -= W;
         }
-    } else {
-        // Blocks in the form V shifts from: each block is prepared once, as the upper and then as
-        // the lower of a pair.
-        Vec cur_k = V::prepare_shift(cur_keys);
-        Vec cur_t = V::prepare_shift(cur_tags);
-        while (b >= kBlocks * W) {  // hot loop: insertion shift, several blocks
-            if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
-                break;  // the stop lies in one of them: the loop below finds it
-            }
-            for (intptr_t q = 0; q < kBlocks; ++q) {
-                const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
-                const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
-                V::store(position(keys, b), V::shift_prepared(cur_k, lower_k));
-                T::store(position(tags, b), V::shift_prepared(cur_t, lower_t));
-                cur_k = lower_k;
-                cur_t = lower_t;
-                b -= W;
-            }
+    }
+    while (b >= Shift::kLowestBlock) {  // hot loop: insertion shift, 1 block
+        Vec k;
+        Vec t;
+        shift.next(keys, tags, b, k, t);
+        if (!(keys[b - 1] > key)) {
+            finish(V::gt_mask(k, held_key), L::kAll, k, t);
+            return true;
         }
-        while (b >= W) {  // hot loop: insertion shift, 1 block
-            const Vec lower_k = V::prepare_shift(V::load(position(keys, b - W)));
-            const Vec lower_t = V::prepare_shift(T::load(position(tags, b - W)));
-            const Vec k = V::shift_prepared(cur_k, lower_k);
-            const Vec t = V::shift_prepared(cur_t, lower_t);
-            if (!(keys[b - 1] > key)) {
-                finish(V::gt_mask(k, held_key), L::kAll, k, t);
-                return true;
-            }
-            V::store(position(keys, b), k);
-            T::store(position(tags, b), t);
-            cur_k = lower_k;
-            cur_t = lower_t;
-            b -= W;
-        }
+        V::store(position(keys, b), k);
+        T::store(position(tags, b), t);
+        b -= W;
     }
     return false;
 }
