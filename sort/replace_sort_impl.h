@@ -15,12 +15,33 @@ namespace {
 // own copy of the sort. A policy has:
 // - `left` and `right`, the two moves (replace_left and replace_right in sort.h);
 // - exchange_blocks(keys, tags, mid, L, R), which leaves what the straight exchange leaves;
-// - kVisitsAhead: whether the partitions' visits enter through the policy's hook,
-//   visit_ahead(scan), a PartitionScan, called once per partition before the straight visits
-//   (below). The hook visits the positions of the partition's steps from scan.distance on, as
-//   far as it chooses, and leaves `scan` as the straight visits would have left it there: it
-//   collects the misplaced records it finds with collect_with, in the straight order. The vector
-//   forms' hook is in partition_visits.h.
+// - kVisitsAhead: whether the partition visits positions ahead, a step of kVisitLanes positions on
+//   each side at a time, before the straight visits take the rest (partition_range's one vector
+//   block). Such a policy also has kVisitLanes (at most 16), visit (below), and kSkims: whether
+//   it passes over the steps that move nothing with skim_ordered and skim (partition_visits.h,
+//   VectorPolicy). The straight policies (StraightVisits) visit one position at a time.
+
+// What a policy's visit(keys, mid, distance, pivot_key, last_left_key, last_right_key) gives for
+// one step, k < kVisitLanes (at most 16): the positions mid - (distance + k) whose key is above
+// pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of `right`), and
+// whether each side's keys keep their order going outward from the keys last visited (the left
+// ones not rising, the right ones not falling).
+struct VisitedKeys {
+    unsigned left;   // misplaced on the left, bit k for distance + k
+    unsigned right;  // misplaced on the right
+    bool left_in_order;
+    bool right_in_order;
+};
+
+// Bit l of x (l < 16) at bit 2l of the result.
+inline uint32_t spread_bits(unsigned x) {
+    uint32_t v = x & 0xFFFFu;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+}
 
 // See collect_misplaced in sort.h.
 template <class Moves>
@@ -118,32 +139,7 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
     }
 }
 
-// The state of one partition's visits, as a policy's visit_ahead hook takes it over and hands it
-// back: the partition's own variables, which the straight visits keep from one position to the
-// next. (A template on the policy, so that the straight forms, which build none, compile exactly
-// as if it did not exist.)
-template <class Moves>
-struct PartitionScan {
-    const Moves& moves;
-    uint32_t* const keys;
-    uint32_t* const tags;
-    const uint32_t lo;
-    const uint32_t hi;
-    const uint32_t mid;
-    const uint32_t pivot_key;
-    uint32_t& distance;   // the next step's distance from mid (its left position first)
-    uint32_t& visits;     // positions not yet visited
-    bool& left_ordered;   // the keys visited on the left, going outward, have not risen
-    bool& right_ordered;  // on the right, have not fallen
-    uint32_t& last_left_key;
-    uint32_t& last_right_key;
-    uint32_t& left_boundary;  // where the next misplaced record of the left side goes
-    uint32_t& right_boundary;
-    uint32_t& L;  // misplaced records collected on the left
-    uint32_t& R;
-};
-
-// The exchange and the hook of a policy whose partitions visit one position at a time: the
+// The exchange and the visits of a policy whose partitions visit one position at a time: the
 // straight ones.
 struct StraightVisits {
     static constexpr bool kVisitsAhead = false;
@@ -188,10 +184,106 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     uint32_t distance = 1;
     bool on_left = true;
     uint32_t visits = span;
+    // The vector forms' visits (kVisitsAhead), the one place they enter the straight partition;
+    // the straight visits below take whatever they leave. Written here rather than as a function
+    // of their own: called as one (through a hook of the policy, or with the partition's variables
+    // gathered in a struct), they gave the vector partitions other registers, slower on
+    // descending keys.
     if constexpr (Moves::kVisitsAhead) {
-        Moves::visit_ahead(PartitionScan<Moves>{
-            moves, keys, tags, lo, hi, mid, pivot_key, distance, visits, left_ordered,
-            right_ordered, last_left_key, last_right_key, left_boundary, right_boundary, L, R});
+        // A vector form visits the positions at kVisitLanes distances on both sides at a time,
+        // while the right side (the shorter) has them: it compares their keys first and then takes
+        // the misplaced records in the straight order. A collect only moves records at or nearer
+        // mid than its position, so the keys further out are still those it compared.
+        constexpr uint32_t W = Moves::kVisitLanes;
+        static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+        // A run of misplaced records at a side's boundary is collected where it is, moving
+        // nothing: it is only counted.
+        const auto take_left_run = [&](uint32_t run) {
+            L += run;
+            left_boundary = left_boundary >= lo + run ? left_boundary - run : lo;
+        };
+        const auto take_right_run = [&](uint32_t run) {
+            R += run;
+            right_boundary = hi - right_boundary >= run ? right_boundary + run : hi;
+        };
+        // Where the last step moved nothing, the form may pass over the steps that move nothing
+        // either: those where each side's positions are all misplaced records of its run at the
+        // boundary, or all in place.
+        bool skims = true;
+        const auto skim_steps = [&] {
+            if constexpr (Moves::kSkims) {
+                const uint32_t from = distance;
+                if (left_ordered && right_ordered) {
+                    // Keys in order have none misplaced: no run to count. Only both sides'
+                    // order together counts, so a step out of order clears both.
+                    distance = Moves::skim_ordered(keys, mid, distance, hi - mid, left_ordered);
+                    right_ordered = left_ordered;
+                }
+                const bool left_run = left_boundary == mid - distance;
+                const bool right_run = right_boundary == mid + distance;
+                const uint32_t runs_from = distance;
+                distance =
+                    Moves::skim(keys, mid, distance, hi - mid, pivot_key, left_run, right_run);
+                take_left_run(left_run ? distance - runs_from : 0);
+                take_right_run(right_run ? distance - runs_from : 0);
+                if (distance != from) {
+                    visits -= 2 * (distance - from);
+                    last_left_key = keys[mid - (distance - 1)];
+                    last_right_key = keys[mid + (distance - 1)];
+                }
+            }
+        };
+        while (distance + W - 1 <= hi - mid) {  // hot loop: visit step
+            if (skims) {
+                skim_steps();
+                if (distance + W - 1 > hi - mid) {
+                    break;
+                }
+            }
+            const VisitedKeys found =
+                Moves::visit(keys, mid, distance, pivot_key, last_left_key, last_right_key);
+            left_ordered = left_ordered && found.left_in_order;
+            right_ordered = right_ordered && found.right_in_order;
+            last_left_key = keys[mid - distance - (W - 1)];
+            last_right_key = keys[mid + distance + (W - 1)];
+            unsigned left = found.left;
+            unsigned right = found.right;
+            // While every position a side has visited held a misplaced record, its boundary is
+            // the next position: a run of misplaced records there collects them where they are,
+            // moving nothing, so the run is counted at once (the runs of the two sides touch
+            // neither each other's boundary nor the records the other side moves). After the
+            // first record in place, every misplaced one on that side makes a move.
+            if (left_boundary == mid - distance) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~left));
+                take_left_run(run);
+                left &= ~0u << run;
+            }
+            if (right_boundary == mid + distance) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~right));
+                take_right_run(run);
+                right &= ~0u << run;
+            }
+            // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
+            uint32_t misplaced =
+                (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
+            skims = misplaced == 0;
+            while (misplaced != 0) {  // hot loop: misplaced record
+                const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
+                misplaced &= misplaced - 1u;
+                const uint32_t d = distance + (bit >> 1);
+                if ((bit & 1u) != 0) {
+                    ++R;
+                    collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary,
+                                 lo, hi);
+                } else {
+                    ++L;
+                    collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary,
+                                 lo, hi);
+                }
+            }
+            distance += W;
+            visits -= 2 * W;
+        }
     }
     for (; visits > 0; --visits) {
         if (on_left) {

@@ -117,7 +117,6 @@ struct ObservingMoves {
     static constexpr bool kVisitsAhead = true;
     static constexpr bool kSkims = false;
     static constexpr uint32_t kVisitLanes = 1;
-    static void visit_ahead(const PartitionScan<ObservingMoves>& scan) { visit_by_steps(scan); }
 
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         work->moves.push_back({first, last - 1, keys[first], 1});
