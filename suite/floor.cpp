@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "partition_visits.h"
 #include "replace_sort_impl.h"
 #if SORTBENCH_FLOOR_X86
 #include "floor_scans.h"
