@@ -19,7 +19,7 @@
 
 #include "fuzz_input.h"
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct NamedCollectStep {
 std::vector<NamedMove> moves_to_check(bool left) {
     std::vector<NamedMove> list = {
         {left ? "replace_left" : "replace_right", left ? replace_left : replace_right}};
-    for (const SortVariant& v : built_sort_variants()) {
+    for (const SortForm& v : built_sort_forms()) {
         if (cpu_runs(v)) {
             list.push_back({std::string(left ? "replace_left/" : "replace_right/") + v.name,
                             left ? v.replace_left : v.replace_right});

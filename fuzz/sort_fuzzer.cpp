@@ -17,7 +17,7 @@
 
 #include "fuzz_input.h"
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const std::vector<NamedSort>& sorts_to_check() {
     static const std::vector<NamedSort> sorts = [] {
         std::vector<NamedSort> list = {{"insert_sort", insert_sort_on_range(insert_sort)},
                                        {"replace_sort", replace_sort}};
-        for (const SortVariant& v : built_sort_variants()) {
+        for (const SortForm& v : built_sort_forms()) {
             if (cpu_runs(v)) {
                 list.push_back(
                     {std::string("insert_sort/") + v.name, insert_sort_on_range(v.insert_sort)});

@@ -23,10 +23,10 @@ bash scripts/ensure-packages.sh cmake make llvm g++-mingw-w64-i686-posix g++-min
 # Each loop, the functions it is looked for in (the partitions' loops in the sort's own:
 # sort_range with the form's moves, or partition_range where the compiler keeps it apart, not the
 # copy that calls other moves through pointers), and the forms that have it, if not every one.
-loops=("insertion shift, 8 blocks|." "insertion shift, 1 block|." "group loop, right move|."
-       "group loop, left move|." "visit step|_range<.*VectorMoves"
-       "misplaced record|_range<.*VectorMoves" "skim, four steps|_range<.*VectorMoves"
-       "ordered skim, four steps|_range<.*VectorMoves|avx512")
+loops=("insertion shift, several blocks|." "insertion shift, 1 block|." "group loop|."
+       "visit step|_range<.*VectorPolicy"
+       "misplaced record|_range<.*VectorPolicy" "skim, four steps|_range<.*VectorPolicy"
+       "ordered skim, four steps|_range<.*VectorPolicy|avx512")
 declare -A objdump=([windows-x64]=x86_64-w64-mingw32-objdump [windows-x86]=i686-w64-mingw32-objdump)
 declare -A triple=([windows-x64]=x86_64-w64-windows-gnu [windows-x86]=i686-w64-windows-gnu)
 

@@ -1,3 +1,5 @@
+// The straight displacement moves, replace_left_straight and replace_right_straight (sort.h): two
+// plain loops, the reference every vector form's moves are tested against.
 #include "sort.h"
 
 void swap_cell(uint32_t& a, uint32_t& b) {

@@ -1,3 +1,5 @@
+// The straight insertion sort (sort.h), the reference every vector form's insertion sort is
+// tested against.
 #include "sort.h"
 
 void insert_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n) {

@@ -1,13 +1,38 @@
-// AVX2 forms of the moves and of the insertion sort: eight keys per register.
+// AVX2 form of the kernels: 256-bit registers of eight keys; the moves rotate every block's chain
+// tags in registers, the lanes and stores from one table entry per block (ChainNeighbours).
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "form_choices.h"
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
-#include "x86_kernels.h"
+#include "vector_forms.h"
 
 namespace {
+
+// The form's choices (form_choices.h), each with its reason.
+constexpr FormChoices kAvx2Choices{
+    RegisterLanes{8},  // 256 bits
+    MoveLanes{8},      // the moves' registers are the partitions'
+    // An unaligned 32-byte load one position further in stays within a cache line mostly.
+    OrderedSkim::kSecondLoad,
+    SkimCompare::kInRegisters,  // the compares give vectors, and-ed or or-ed in registers
+    // Unaligned loads of a shifted block would split cache lines every other block; one
+    // lane-crossing shuffle per block and a blend keep the loads aligned.
+    InsertionShift::kAlignedBlocks,
+    // A branch on a block's chain lanes often misses where chain records are neither rare nor
+    // dense: every block goes the same way.
+    TagPass::kRotatedEveryBlock,
+    // BSR is several micro-ops on some AMD cores, and LZCNT is not part of AVX2.
+    ChainEnds::kTable,
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
+};
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it
 // (`below`) or above it, that lane's number with the top bit set; 0 for every other lane. Widened
@@ -53,7 +78,9 @@ constexpr ChainNeighbours kChainNeighbours = chain_neighbours();
 
 struct Avx2 {
     using Vec = __m256i;
-    static constexpr unsigned kLanes = 8;
+    using MoveRegisters = Avx2;
+    static constexpr FormChoices kChoices = kAvx2Choices;
+    static constexpr unsigned kLanes = kChoices.lanes;
 
     static Vec splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) {
@@ -123,10 +150,8 @@ struct Avx2 {
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(lower, cur, 0x21), 12);
     }
-    static constexpr bool kSkimsByLoad = true;
     // Each block is rotated up by one lane once (one lane-crossing shuffle), and a shift then
-    // takes lane 0 from the rotated lower block (a blend); loads stay aligned.
-    static constexpr bool kShiftByLoad = false;
+    // takes lane 0 from the rotated lower block (a blend).
     static Vec prepare_shift(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
     }
@@ -134,20 +159,25 @@ struct Avx2 {
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
     }
-    static constexpr bool kStoresEveryBlock = true;
-    // The lowest and highest of a block's chain lanes, from tables: BSR is several micro-ops on
-    // some AMD cores, and LZCNT is not part of AVX2.
+    // `if_set` when `test` is nonzero, else `otherwise`, by a conditional move (TagPass::
+    // kRotatedEveryBlock): the compiler may branch on it, and the test is a block's chain lanes.
+    [[gnu::always_inline]] static uintptr_t select_if_set(unsigned test, uintptr_t if_set,
+                                                          uintptr_t otherwise) {
+        asm("test %[test], %[test]\n\tcmovnz %[if_set], %[otherwise]"
+            : [otherwise] "+r"(otherwise)
+            : [test] "r"(test), [if_set] "r"(if_set)
+            : "cc");
+        return otherwise;
+    }
+    // The lowest and highest of a block's chain lanes, from tables (ChainEnds::kTable).
     static unsigned lowest_chain_lane(unsigned chain) { return kChainNeighbours.lowest[chain]; }
     static unsigned highest_chain_lane(unsigned chain) { return kChainNeighbours.highest[chain]; }
     // One table entry gives the permutation and the lanes to store. kWhole: the block lies in
     // the stretch, so its unselected lanes' memory is the arrays' own.
-    template <bool kWhole>
-    static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours<kWhole>(p, tags, kChainNeighbours.below[chain]);
-    }
-    template <bool kWhole>
-    static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
-        store_neighbours<kWhole>(p, tags, kChainNeighbours.above[chain]);
+    template <bool kWhole, bool kTagsUp>
+    static void store_chain_tags(uint32_t* p, Vec tags, unsigned chain) {
+        store_neighbours<kWhole>(
+            p, tags, kTagsUp ? kChainNeighbours.below[chain] : kChainNeighbours.above[chain]);
     }
     template <bool kWhole>
     static void store_neighbours(uint32_t* p, Vec tags, const int8_t* entry) {
@@ -169,11 +199,11 @@ void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Avx2>(keys, tags, first, last);
+    replace_vec<Avx2, false>(keys, tags, first, last);
 }
 
 void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Avx2>(keys, tags, first, last);
+    replace_vec<Avx2, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
@@ -181,10 +211,10 @@ void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Avx2>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Avx2>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Avx2>{{left, right}, {}}, keys, tags, lo, hi);
+                                  MoveFn left, MoveFn right) {
+    sort_range(VectorPolicyWithMoves<Avx2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

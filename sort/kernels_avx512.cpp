@@ -1,18 +1,122 @@
-// AVX-512 (F and BW) forms of the moves and of the insertion sort: sixteen keys per register,
-// with masked loads and stores for the blocks at the ends of a shift.
+// AVX-512 (F and BW) form of the kernels: 512-bit registers of sixteen keys, compares into mask
+// registers, masked loads and stores (which never fault on masked-off lanes); the moves rotate the
+// chain tags of a block in registers by compress and expand.
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "form_choices.h"
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
-#include "x86_kernels.h"
+#include "vector_forms.h"
 
 namespace {
 
+// The form's choices (form_choices.h), each with its reason.
+constexpr FormChoices kAvx512Choices{
+    RegisterLanes{16},  // 512 bits
+    MoveLanes{16},      // the moves' registers are the partitions'
+    // A 64-byte load at an offset of one position would span two cache lines every time; valignd
+    // builds the shifted keys from two blocks in one instruction.
+    OrderedSkim::kNeighbourBlocks,
+    SkimCompare::kMasks,  // the compares give mask registers
+    // valignd is one instruction on two sources: loads stay aligned.
+    InsertionShift::kAlignedBlocks,
+    // A block with a single chain lane stores nothing: it is passed over by its branch.
+    TagPass::kRotatedChainBlocks,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    // The ordered skim reads down on the left, which the hardware's prefetch follows less well
+    // than a stream up.
+    SkimPrefetch{256},
+};
+
+// Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each
+// side (left: below `left`, right: from `right` on), one cache line at a time, but none beyond
+// left_end or right_end. An ordered partition reads its range from the middle outwards, down on
+// the left, which the hardware's prefetch follows less well than one stream up
+// (OrderedSkim::kNeighbourBlocks, this form's own, with its kChoices.skim_prefetch).
+template <uint32_t kSkimAhead, uint32_t kPositions>
+[[gnu::always_inline]] inline void prefetch_skim_ahead(const uint32_t* left,
+                                                       const uint32_t* left_end,
+                                                       const uint32_t* right,
+                                                       const uint32_t* right_end) {
+    constexpr uint32_t kLine = 64 / sizeof(uint32_t);
+    for (uint32_t k = 0; k < kPositions; k += kLine) {
+        const uint32_t ahead = kSkimAhead + k;
+        __builtin_prefetch(static_cast<uintptr_t>(left - left_end) > ahead ? left - ahead
+                                                                           : left_end);
+        __builtin_prefetch(static_cast<uintptr_t>(right_end - right) > ahead ? right + ahead
+                                                                             : right_end);
+    }
+}
+
+// The steps of an ordered partition from the one at `distance` up to the first with a key out of
+// order on either side (a left key above the one next above it, a right key below the one next
+// below it), or up to the first that is not whole: returns that step's distance. As
+// first_failing_step, but each step loads one block per side: the keys one position further in
+// come from that block and the block of the step before (V::shift_out, V::shift_in), where a
+// second load at an offset of one position would span two cache lines (always so for 64-byte
+// blocks). Before the first step, the inner blocks are the W keys next inward of each side's
+// block: they may reach across mid, but no further than the other side's block of that step,
+// which is whole, so they stay inside the range.
+template <class V>
+[[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
+                                                            uint32_t distance, uint32_t reach) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    Vec inner_left = V::loadu(left + W);
+    Vec inner_right = V::loadu(right - W);
+    auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
+        return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
+    };
+    // Positions mid - reach and mid + reach lie in the range (the right side is the shorter).
+    const uint32_t* const left_end = keys + mid - reach;
+    const uint32_t* const right_end = keys + mid + reach;
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: ordered skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        prefetch_skim_ahead<V::kChoices.skim_prefetch, 4 * W>(l, left_end, r, right_end);
+        const Vec l0 = V::loadu(l), l1 = V::loadu(l - W), l2 = V::loadu(l - 2 * W),
+                  l3 = V::loadu(l - 3 * W);
+        const Vec r0 = V::loadu(r), r1 = V::loadu(r + W), r2 = V::loadu(r + 2 * W),
+                  r3 = V::loadu(r + 3 * W);
+        if ((fails(l0, inner_left, r0, inner_right) | fails(l1, l0, r1, r0) |
+             fails(l2, l1, r2, r1) | fails(l3, l2, r3, r2)) != 0) {
+            break;
+        }
+        inner_left = l3;
+        inner_right = r3;
+    }
+    for (; step < steps; ++step) {
+        const Vec l = V::loadu(left - step * W);
+        const Vec r = V::loadu(right + step * W);
+        if (fails(l, inner_left, r, inner_right) != 0) {
+            break;
+        }
+        inner_left = l;
+        inner_right = r;
+    }
+    return distance + step * W;
+}
+
 struct Avx512 {
     using Vec = __m512i;
-    static constexpr unsigned kLanes = 16;
+    using MoveRegisters = Avx512;
+    static constexpr FormChoices kChoices = kAvx512Choices;
+    static_assert(kChoices.skim_prefetch != 0, "the ordered skim prefetches");
+    static constexpr unsigned kLanes = kChoices.lanes;
 
     static __mmask16 k(unsigned lanes) { return static_cast<__mmask16>(lanes); }
 
@@ -59,31 +163,27 @@ struct Avx512 {
     static Vec shift_out(Vec cur, Vec upper) {
         return _mm512_mask_alignr_epi32(cur, k(0xFFFFu), upper, cur, 1);
     }
-    // valignd is one instruction on two sources, and a 64-byte load at an offset of one position
-    // would span two cache lines every time.
-    static constexpr bool kSkimsByLoad = false;
-    static constexpr bool kShiftByLoad = false;
+    // OrderedSkim::kNeighbourBlocks.
+    [[gnu::always_inline]] static uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
+                                                                uint32_t distance, uint32_t reach) {
+        return ::first_unordered_step<Avx512>(keys, mid, distance, reach);
+    }
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm512_mask_blend_epi32(k(lanes), a, b);
     }
-    static constexpr bool kStoresEveryBlock = false;
     // The chain lanes' tags packed from lane 0 up, moved one lane along, and spread back over the
     // chain lanes; the chain lane that receives no neighbour's tag is not stored.
-    template <bool kWhole>
-    static void store_chain_tags_up(uint32_t* p, Vec tags, unsigned chain) {
+    // Packed up, the chain tags move one lane up (each chain lane takes the one below: all but
+    // the lowest stored) or down (each takes the one above: all but the highest).
+    template <bool kWhole, bool kTagsUp>
+    static void store_chain_tags(uint32_t* p, Vec tags, unsigned chain) {
         const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
         const Vec moved = _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 15));
-        storeu_lanes(p, moved, chain & (chain - 1u));  // all but the lowest
-    }
-    template <bool kWhole>
-    static void store_chain_tags_down(uint32_t* p, Vec tags, unsigned chain) {
-        const Vec packed = _mm512_maskz_compress_epi32(k(chain), tags);
-        const Vec moved = _mm512_maskz_expand_epi32(
-            k(chain), _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, 1));
-        storeu_lanes(p, moved, chain ^ 1u << highest_lane(chain));  // all but the highest
+            k(chain),
+            _mm512_mask_alignr_epi32(packed, k(0xFFFFu), packed, packed, kTagsUp ? 15 : 1));
+        storeu_lanes(p, moved, kTagsUp ? chain & (chain - 1u) : chain ^ 1u << highest_lane(chain));
     }
 };
 
@@ -94,11 +194,11 @@ void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Avx512>(keys, tags, first, last);
+    replace_vec<Avx512, false>(keys, tags, first, last);
 }
 
 void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Avx512>(keys, tags, first, last);
+    replace_vec<Avx512, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
@@ -106,10 +206,10 @@ void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32
 }
 
 void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Avx512>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Avx512>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                    KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Avx512>{{left, right}, {}}, keys, tags, lo, hi);
+                                    MoveFn left, MoveFn right) {
+    sort_range(VectorPolicyWithMoves<Avx512>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -1,17 +1,39 @@
-// NEON forms of the moves and of the insertion sort, for AArch64: four keys per register.
+// NEON form of the kernels, for AArch64: 128-bit registers of four keys; the moves store every
+// position of a group's lanes to the hole of its turn, without a branch.
 #include <arm_neon.h>
 
 #include <cstdint>
 
-#include "arm_kernels.h"
+#include "form_choices.h"
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
+#include "vector_forms.h"
 
 namespace {
 
+// The form's choices (form_choices.h), each with its reason.
+constexpr FormChoices kNeonChoices{
+    RegisterLanes{4},                // 128 bits
+    MoveLanes{4},                    // the moves' registers are the partitions'
+    OrderedSkim::kSecondLoad,        // NEON loads take any address of a 32-bit word
+    SkimCompare::kInRegisters,       // the compares give vectors, and-ed or or-ed in registers
+    InsertionShift::kAlignedBlocks,  // vext is one instruction on two sources: loads stay aligned
+    // NEON has no lane permutation worth its set-up for a block's chain tags.
+    TagPass::kLaneByLane,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
+};
+
 struct Neon {
     using Vec = uint32x4_t;
-    static constexpr unsigned kLanes = 4;
+    using MoveRegisters = Neon;
+    static constexpr FormChoices kChoices = kNeonChoices;
+    static constexpr unsigned kLanes = kChoices.lanes;
 
     static Vec splat(uint32_t v) { return vdupq_n_u32(v); }
     static Vec load(const uint32_t* p) { return vld1q_u32(p); }
@@ -53,9 +75,6 @@ struct Neon {
     static Vec either(Vec a, Vec b) { return vorrq_u32(a, b); }
     // vext takes the top lane of `lower` followed by the three low lanes of `cur`.
     static Vec shift_in(Vec cur, Vec lower) { return vextq_u32(lower, cur, 3); }
-    static constexpr bool kSkimsByLoad = true;
-    // vext is one instruction on two sources: loads stay aligned.
-    static constexpr bool kShiftByLoad = false;
     static Vec prepare_shift(Vec v) { return v; }
     static Vec shift_prepared(Vec cur, Vec lower) { return shift_in(cur, lower); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
@@ -72,11 +91,11 @@ void insert_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<Neon>(keys, tags, first, last);
+    replace_vec<Neon, false>(keys, tags, first, last);
 }
 
 void replace_right_neon(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<Neon>(keys, tags, first, last);
+    replace_vec<Neon, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
@@ -84,10 +103,10 @@ void exchange_blocks_neon(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_neon(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Neon>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Neon>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_neon_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Neon>{{left, right}, {}}, keys, tags, lo, hi);
+                                  MoveFn left, MoveFn right) {
+    sort_range(VectorPolicyWithMoves<Neon>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

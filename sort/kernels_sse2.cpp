@@ -1,21 +1,51 @@
-// SSE2 forms of the moves and of the insertion sort: four keys per register.
+// SSE2 form of the kernels: 128-bit registers of four keys for the partitions, the exchange and
+// the insertion sort; the moves take two registers as one of eight keys (Sse2Pairs) and queue
+// their chain positions (ChainQueue, this form's own).
 #include <emmintrin.h>
 
 #include <cstdint>
 
+#include "form_choices.h"
+#include "insert_sort_vec.h"
+#include "partition_visits.h"
 #include "replace_sort_impl.h"
-#include "vector_kernels_impl.h"
-#include "x86_kernels.h"
+#include "vector_forms.h"
 
 namespace {
+
+// The form's choices (form_choices.h), each with its reason.
+constexpr FormChoices kSse2Choices{
+    RegisterLanes{4},  // 128 bits
+    // Two registers as one: a group is 32 positions, one test per 32 where no chain record lies.
+    MoveLanes{8},
+    // An unaligned 16-byte load one position further in stays within a cache line mostly.
+    OrderedSkim::kSecondLoad,
+    SkimCompare::kInRegisters,  // the compares give vectors, and-ed or or-ed in registers
+    // An unaligned load is the cheapest shift: SSE2 has no two-source lane shift of 32 bits.
+    InsertionShift::kLoadOffByOne,
+    // Each chain record's tag goes on its own: queued a byte of chain mask at a time, branch-free.
+    TagPass::kQueued,
+    ChainEnds::kBitScan,      // one instruction each
+    kDefaultInsertionBlocks,  // the shared default (form_choices.h)
+    kDefaultSkimSteps,        // the shared default
+    kDefaultGroupBlocks,      // the shared default
+    kDefaultHeldRecords,      // the shared default
+    kNoSkimPrefetch,          // the shared default
+};
+// The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
+// keeps the move's frame within a page, which Windows would otherwise probe on every move), and
+// queued offsets reach 32000 positions either way of the queue's base (16-bit offsets).
+constexpr uint32_t kQueueBatch = 1024;
+constexpr intptr_t kQueueReach = 32000;
 
 struct Sse2Pairs;
 
 struct Sse2 {
     using Vec = __m128i;
     // The moves take two registers as one (Sse2Pairs).
-    using Moves = Sse2Pairs;
-    static constexpr unsigned kLanes = 4;
+    using MoveRegisters = Sse2Pairs;
+    static constexpr FormChoices kChoices = kSse2Choices;
+    static constexpr unsigned kLanes = kChoices.lanes;
 
     static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Vec*>(p)); }
@@ -38,9 +68,6 @@ struct Sse2 {
         return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes_set)));
     }
     static unsigned eq_mask(Vec a, Vec b) { return mask_of(_mm_cmpeq_epi32(a, b)); }
-    static bool any_eq4(const uint32_t* p, Vec key) {
-        return _mm_movemask_epi8(eq4_lanes(p, key)) != 0;
-    }
     // The lanes of four aligned blocks at p that equal key, or-ed into one register.
     static Vec eq4_lanes(const uint32_t* p, Vec key) {
         return _mm_or_si128(
@@ -59,14 +86,6 @@ struct Sse2 {
     static Vec shift_in(Vec cur, Vec lower) {
         return _mm_or_si128(_mm_slli_si128(cur, 4), _mm_srli_si128(lower, 12));
     }
-    static constexpr bool kSkimsByLoad = true;
-    // Each block is rotated up by one lane once, and a shift then takes lane 0 from the rotated
-    // lower block; loads stay aligned.
-    static constexpr bool kShiftByLoad = true;
-    static Vec prepare_shift(Vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
-    static Vec shift_prepared(Vec cur, Vec lower) {
-        return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(cur), _mm_castsi128_ps(lower)));
-    }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         const Vec bits = _mm_setr_epi32(1, 2, 4, 8);
         const Vec select =
@@ -75,17 +94,170 @@ struct Sse2 {
     }
 };
 
+// The queue of chain positions (TagPass::kQueued): the moves pass their tags on a batch at a time,
+// rather than a group at a time, as SSE2 stores each chain record's tag on its own, where the pass
+// over a group's positions stores once per position whatever its chain records
+// (shift_chain_lanes), and a loop over them would miss its end once per group. The lanes V's
+// groups are 32 positions, and V provides, for a vector `Offsets` of eight 16-bit offsets:
+// splat_offsets(int16_t), add_offsets(Offsets, Offsets), and store_offsets(int16_t* to,
+// const int16_t* lanes, Offsets at), which stores lanes[i] + at[i] to to[i] for i < 8 (`lanes`
+// aligned to 16 bytes, `to` not).
+
+// For each byte of a chain mask, its set bits in the scan's order (the lowest first if kScanUp)
+// and their number; the entries past the number are not used.
+template <bool kScanUp>
+struct ByteLanes {
+    alignas(16) int16_t lanes[256][8];
+    uint8_t count[256];
+};
+
+template <bool kScanUp>
+constexpr ByteLanes<kScanUp> byte_lanes() {
+    ByteLanes<kScanUp> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned n = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const unsigned bit = kScanUp ? k : 7 - k;
+            if ((byte >> bit & 1u) != 0) {
+                table.lanes[byte][n++] = static_cast<int16_t>(bit);
+            }
+        }
+        table.count[byte] = static_cast<uint8_t>(n);
+    }
+    return table;
+}
+
+template <bool kScanUp>
+inline constexpr ByteLanes<kScanUp> kByteLanes = byte_lanes<kScanUp>();
+
+// The chain tags of a move, for a V that queues its chain positions: a group's positions are
+// queued in the scan's order as 16-bit offsets from `base`, a byte of its chain mask at a time from
+// a table (no branch, one vector store each), and their tags are passed on when the queue holds
+// kBatch of them, when a group lies out of the offsets' reach, when a word must be taken at once
+// (one of all chain records, or one not whole in the stretch), and when the move ends: one load
+// and one store per chain record, in a loop whose end is missed once per batch. The writes of a
+// move come in an order of their own, but each chain record receives the same tag, that of the
+// chain record after it in the scan.
+template <class V, bool kScanUp>
+struct ChainQueue {
+    static constexpr uint32_t kBatch = kQueueBatch;
+    static constexpr intptr_t kReach =
+        kQueueReach;  // offsets up to kReach + 31 from `base`, either way
+    static constexpr unsigned kGroup = 4 * V::kLanes;
+    static_assert(kGroup == 32, "a group's chain mask of four bytes");
+    // The queue, an object of its own, so that the queue's other fields stay in registers while
+    // its offsets go to pass_on_queue: room for a whole group queued at kBatch, and the padding of
+    // the last four.
+    struct Storage {
+        int16_t offsets[kBatch + kGroup + 8];
+    };
+    uint32_t* hole;
+    uint32_t* base;
+    uint32_t count = 0;
+    int16_t* const offsets;
+
+    ChainQueue(uint32_t* first_hole, Storage& storage)
+        : hole(first_hole), base(first_hole), offsets(storage.offsets) {}
+
+    template <bool kWhole, class Word>
+    [[gnu::always_inline]] void pass_word(uint32_t* p, Word word) {
+        static_assert(sizeof(Word) * 8 == kGroup, "a group's chain mask in one word");
+        if ((word & (word - 1u)) == 0) {
+            if (word != 0) {
+                pass_one(p + lowest_bit(word));
+            }
+            return;
+        }
+        if constexpr (kWhole) {
+            if (word != ~Word{0}) {
+                queue_group(p, static_cast<uint32_t>(word));
+                return;
+            }
+        }
+        pass_on();
+        hole = pass_chain_word<V, kScanUp, kWhole>(p, word, hole);
+    }
+    uint32_t* finish() {
+        pass_on();
+        return hole;
+    }
+
+private:
+    static bool out_of_reach(intptr_t offset) {
+        return static_cast<uintptr_t>(offset + kReach) > static_cast<uintptr_t>(2 * kReach);
+    }
+    void pass_on() {
+        if (count != 0) {
+            hole = pass_on_queue(hole, base, offsets, count);
+            count = 0;
+        }
+    }
+    // Passes on the tags of the n > 0 chain positions queued at `queued`, from `hole`; returns the
+    // new hole. Four at a time: the last position fills the last four, and passes its tag on to
+    // itself, a chain record that receives its tag later.
+    [[gnu::noinline]] static uint32_t* pass_on_queue(uint32_t* hole, uint32_t* const from,
+                                                     int16_t* queued, const uint32_t n) {
+        const int16_t last = queued[n - 1];
+        queued[n] = last;
+        queued[n + 1] = last;
+        queued[n + 2] = last;
+        for (uint32_t i = 0; i < n; i += 4) {
+            uint32_t* const next0 = from + queued[i];
+            uint32_t* const next1 = from + queued[i + 1];
+            uint32_t* const next2 = from + queued[i + 2];
+            uint32_t* const next3 = from + queued[i + 3];
+            *hole = *next0;
+            *next0 = *next1;
+            *next1 = *next2;
+            *next2 = *next3;
+            hole = next3;
+        }
+        return hole;
+    }
+    // A group of 32 positions at p, whole in the stretch, with more than one chain record.
+    [[gnu::always_inline]] void queue_group(uint32_t* p, uint32_t chain) {
+        intptr_t at = p - base;
+        if (count > kBatch || out_of_reach(at)) {
+            pass_on();
+            base = p;
+            at = 0;
+        }
+        uint32_t n = count;
+        const auto group_at = V::splat_offsets(static_cast<int16_t>(at));
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned byte = kScanUp ? k : 3 - k;
+            const unsigned lanes = chain >> (8 * byte) & 0xFFu;
+            V::store_offsets(
+                offsets + n, kByteLanes<kScanUp>.lanes[lanes],
+                V::add_offsets(group_at, V::splat_offsets(static_cast<int16_t>(8 * byte))));
+            n += kByteLanes<kScanUp>.count[lanes];
+        }
+        count = n;
+    }
+    // A single chain record: queued behind others, else passed on at once.
+    [[gnu::always_inline]] void pass_one(uint32_t* p) {
+        const intptr_t at = p - base;
+        if (count == 0 || count > kBatch || out_of_reach(at)) {
+            pass_on();
+            *hole = *p;
+            hole = p;
+            return;
+        }
+        offsets[count++] = static_cast<int16_t>(at);
+    }
+};
+
 // The moves' lanes: two SSE2 registers taken as one of eight lanes, so that a move's groups are
-// 32 positions and its scan tests once per 32 positions where no chain record lies. Against
-// groups of 16 (least of 3 processes): the program's data took 0.92 of the time, random keys and
-// the sawtooth 0.93, 16 distinct keys the same, 2 distinct keys 1.06 (whose all-chain groups,
-// moved as memory moves, are fewer at 32 positions).
+// 32 positions and its scan tests once per 32 positions where no chain record lies.
 struct Sse2Pairs {
     struct Vec {
         __m128i low;
         __m128i high;
     };
-    static constexpr unsigned kLanes = 8;
+    static constexpr FormChoices kChoices = kSse2Choices;
+    static constexpr unsigned kLanes = kChoices.move_lanes;
+    template <bool kScanUp>
+    using TagQueue = ChainQueue<Sse2Pairs, kScanUp>;
 
     static Vec splat(uint32_t v) { return {Sse2::splat(v), Sse2::splat(v)}; }
     static Vec load(const uint32_t* p) { return {Sse2::load(p), Sse2::load(p + 4)}; }
@@ -105,12 +277,6 @@ struct Sse2Pairs {
         return _mm_movemask_epi8(_mm_or_si128(Sse2::eq4_lanes(p, key.low),
                                               Sse2::eq4_lanes(p + 16, key.low))) != 0;
     }
-    // The group loops' placement (see place_group_loop): with GCC 12 they then start 32 (left
-    // move) and 48 (right move) bytes past a 64-byte boundary. Pads of 8 to 40 bytes measured
-    // alike on AMD family 26 (groups of 16); 0 and 48 bytes, which put one of them at or next to a
-    // boundary, cost 10 to 12% on sparse chains.
-    static constexpr unsigned kGroupLoopPad = 24;
-    static constexpr bool kQueuesChainPositions = true;
     static __m128i splat_offsets(int16_t at) { return _mm_set1_epi16(at); }
     static __m128i add_offsets(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
     static void store_offsets(int16_t* to, const int16_t* lanes, __m128i at) {
@@ -127,11 +293,11 @@ void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
 }
 
 void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_left_vec<MoveLanes<Sse2>>(keys, tags, first, last);
+    replace_vec<Sse2Pairs, false>(keys, tags, first, last);
 }
 
 void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    replace_right_vec<MoveLanes<Sse2>>(keys, tags, first, last);
+    replace_vec<Sse2Pairs, true>(keys, tags, first, last);
 }
 
 void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
@@ -139,10 +305,10 @@ void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t
 }
 
 void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
-    sort_range(VectorMoves<Sse2>{}, keys, tags, lo, hi);
+    sort_range(VectorPolicy<Sse2>{}, keys, tags, lo, hi);
 }
 
 void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  KernelMoveFn left, KernelMoveFn right) {
-    sort_range(SearchWithMoves<Sse2>{{left, right}, {}}, keys, tags, lo, hi);
+                                  MoveFn left, MoveFn right) {
+    sort_range(VectorPolicyWithMoves<Sse2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

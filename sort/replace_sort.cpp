@@ -2,14 +2,14 @@
 // vector form's replace sort is compiled in its kernel file, from the same template.
 #include "replace_sort_impl.h"
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 namespace {
 
 // The policy of a fixed pair of moves for the replace sort (PointerMoves, in replace_sort_impl.h,
 // takes two function pointers for tests and instrumentation).
 template <MoveFn kLeft, MoveFn kRight>
-struct FixedMoves {
+struct FixedMoves : StraightVisits {
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
         kLeft(keys, tags, first, last);
     }
@@ -45,5 +45,5 @@ void exchange_blocks_straight(uint32_t* keys, uint32_t* tags, uint32_t mid, uint
 
 void replace_sort_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
                              MoveFn replace_left_fn, MoveFn replace_right_fn) {
-    sort_range(PointerMoves{replace_left_fn, replace_right_fn}, keys, tags, lo, hi);
+    sort_range(PointerMoves{{}, replace_left_fn, replace_right_fn}, keys, tags, lo, hi);
 }

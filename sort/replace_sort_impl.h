@@ -1,26 +1,31 @@
 // Library-internal: the replace sort over a policy of displacement moves, written once and
 // compiled into each file that needs a form of it: the straight forms, and each vector form's
 // file, where its moves are inlined into the partitions (compiled for its own instruction set).
-// Internal linkage for the same reason as the vector kernels' (vector_kernels_impl.h).
+// Internal linkage for the same reason as the vector kernels' (vector_lanes.h). Shared with the
+// suite, whose floors (suite/floor.cpp) run the straight sort over a policy of their own.
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "sort.h"
 
 namespace {
 
-// The replace sort takes its pair of displacement moves as a policy: a type with `left` and
-// `right` members that make the two moves, so that each form gets its own copy of the sort. A
-// vector form's policy also visits the positions of a partition a vector at a time: a constant
-// kVisitLanes (at most 16) and a function visit(keys, mid, distance, pivot_key, last_left_key,
-// last_right_key) that gives, for k < kVisitLanes, the positions mid - (distance + k) whose key
-// is above pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of
-// `right`), and whether each side's keys keep their order going outward from the keys last
-// visited (the left ones not rising, the right ones not falling).
-// It may also exchange the two gathered blocks across the pivot record itself, with a function
-// exchange_blocks(keys, tags, mid, L, R) that leaves what the straight exchange leaves.
+// The replace sort takes its pair of displacement moves as a policy, so that each form gets its
+// own copy of the sort. A policy has:
+// - `left` and `right`, the two moves (replace_left and replace_right in sort.h);
+// - exchange_blocks(keys, tags, mid, L, R), which leaves what the straight exchange leaves;
+// - kVisitsAhead: whether the partition visits positions ahead, a step of kVisitLanes positions on
+//   each side at a time, before the straight visits take the rest (partition_range's one vector
+//   block). Such a policy also has kVisitLanes (at most 16), visit (below), and kSkims: whether
+//   it passes over the steps that move nothing with skim_ordered and skim (partition_visits.h,
+//   VectorPolicy). The straight policies (StraightVisits) visit one position at a time.
+
+// What a policy's visit(keys, mid, distance, pivot_key, last_left_key, last_right_key) gives for
+// one step, k < kVisitLanes (at most 16): the positions mid - (distance + k) whose key is above
+// pivot_key (bit k of `left`) and mid + distance + k whose key is below it (bit k of `right`), and
+// whether each side's keys keep their order going outward from the keys last visited (the left
+// ones not rising, the right ones not falling).
 struct VisitedKeys {
     unsigned left;   // misplaced on the left, bit k for distance + k
     unsigned right;  // misplaced on the right
@@ -37,32 +42,6 @@ inline uint32_t spread_bits(unsigned x) {
     v = (v | v << 1) & 0x55555555u;
     return v;
 }
-
-template <class Moves, class = void>
-struct FindsMisplacedAhead : std::false_type {};
-template <class Moves>
-struct FindsMisplacedAhead<Moves, std::void_t<decltype(Moves::kVisitLanes)>> : std::true_type {};
-template <class Moves, class = void>
-struct SkimsSteps : std::false_type {};
-template <class Moves>
-struct SkimsSteps<Moves, std::void_t<decltype(&Moves::skim)>> : std::true_type {};
-template <class Moves, class = void>
-struct ExchangesBlocks : std::false_type {};
-template <class Moves>
-struct ExchangesBlocks<Moves, std::void_t<decltype(&Moves::exchange_blocks)>> : std::true_type {};
-
-// Moves called through two function pointers, for tests and instrumentation.
-struct PointerMoves {
-    using Move = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
-    Move left_fn;
-    Move right_fn;
-    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        left_fn(keys, tags, first, last);
-    }
-    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
-        right_fn(keys, tags, first, last);
-    }
-};
 
 // See collect_misplaced in sort.h.
 template <class Moves>
@@ -147,7 +126,7 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
 
 // The straight exchange (see exchange_blocks_straight in sort.h): equal blocks record by record,
 // others along the permutation's cycles. Always inlined: merely inlined, GCC gave the straight
-// partition around it other registers, and presorted keys took up to a quarter longer.
+// partition around it other registers, and presorted keys took longer.
 [[gnu::always_inline]] inline void exchange_blocks_with_cycles(uint32_t* keys, uint32_t* tags,
                                                                uint32_t mid, uint32_t L,
                                                                uint32_t R) {
@@ -160,14 +139,40 @@ inline void exchange_blocks_by_cycles(uint32_t* keys, uint32_t* tags, uint32_t m
     }
 }
 
+// The exchange and the visits of a policy whose partitions visit one position at a time: the
+// straight ones.
+struct StraightVisits {
+    static constexpr bool kVisitsAhead = false;
+    [[gnu::always_inline]] static void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid,
+                                                       uint32_t L, uint32_t R) {
+        exchange_blocks_with_cycles(keys, tags, mid, L, R);
+    }
+};
+
+// Moves called through two function pointers, for tests and instrumentation.
+struct PointerMoves : StraightVisits {
+    MoveFn left_fn;
+    MoveFn right_fn;
+    void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        left_fn(keys, tags, first, last);
+    }
+    void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        right_fn(keys, tags, first, last);
+    }
+};
+
 // One partition of lo..hi (lo < hi) around the key of the middle record; see replace_sort.
+// Visits go outward from mid, left first: mid-1, mid+1, mid-2, mid+2, ... The left side has
+// ceil(span / 2) positions and the right side floor(span / 2), so the alternation covers both.
+// Each misplaced record (above the pivot key on the left, below it on the right) is collected at
+// once; the gathered blocks are then exchanged across the pivot record, or the one block carried
+// past it.
 template <class Moves>
 Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo,
                           uint32_t hi) {
     const uint32_t span = hi - lo;
     const uint32_t mid = lo + span / 2 + (span & 1u);  // lo + ceil(span / 2)
     const uint32_t pivot_key = keys[mid];
-
     bool left_ordered = true;
     bool right_ordered = true;
     uint32_t last_left_key = pivot_key;
@@ -176,13 +181,15 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     uint32_t right_boundary = mid + 1;
     uint32_t L = 0;
     uint32_t R = 0;
-
-    // Visits go outward from mid, left first: mid-1, mid+1, mid-2, mid+2, ... The left side has
-    // ceil(span / 2) positions and the right side floor(span / 2), so the alternation covers both.
     uint32_t distance = 1;
     bool on_left = true;
     uint32_t visits = span;
-    if constexpr (FindsMisplacedAhead<Moves>::value) {
+    // The vector forms' visits (kVisitsAhead), the one place they enter the straight partition;
+    // the straight visits below take whatever they leave. Written here rather than as a function
+    // of their own: called as one (through a hook of the policy, or with the partition's variables
+    // gathered in a struct), they gave the vector partitions other registers, slower on
+    // descending keys.
+    if constexpr (Moves::kVisitsAhead) {
         // A vector form visits the positions at kVisitLanes distances on both sides at a time,
         // while the right side (the shorter) has them: it compares their keys first and then takes
         // the misplaced records in the straight order. A collect only moves records at or nearer
@@ -204,7 +211,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // boundary, or all in place.
         bool skims = true;
         const auto skim_steps = [&] {
-            if constexpr (SkimsSteps<Moves>::value) {
+            if constexpr (Moves::kSkims) {
                 const uint32_t from = distance;
                 if (left_ordered && right_ordered) {
                     // Keys in order have none misplaced: no run to count. Only both sides'
@@ -307,11 +314,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     }
 
     if (L > 0 && R > 0) {
-        if constexpr (ExchangesBlocks<Moves>::value) {
-            Moves::exchange_blocks(keys, tags, mid, L, R);
-        } else {
-            exchange_blocks_with_cycles(keys, tags, mid, L, R);
-        }
+        moves.exchange_blocks(keys, tags, mid, L, R);
     } else if (L > 0) {
         moves.left(keys, tags, mid - L, mid);
     } else if (R > 0) {

@@ -16,6 +16,9 @@ void fill_test_data(uint32_t* keys, uint32_t* tags, uint32_t n);
 // increasing tag order; 1 at the first pair that breaks either rule.
 int check_order(const uint32_t* keys, const uint32_t* tags, uint32_t n);
 
+// A displacement move: replace_left or replace_right below, or a form of one.
+using MoveFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
 // Insertion sort of records 0..n-1, ascending by key and stable.
 void insert_sort(uint32_t* keys, uint32_t* tags, uint32_t n);
 
@@ -43,7 +46,7 @@ void replace_sort(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi);
 
 // ---------------------------------------------------------------------------------------------
 // The functions above run the fastest form this CPU supports, picked once, as the program starts,
-// among the vector forms built into the program (see sort_variants.h, which says exactly what each
+// among the vector forms built into the program (see sort_forms.h, which says exactly what each
 // form shares with its straight form). Every form leaves exactly the result of the straight
 // scalar form below; the straight forms are the reference the vector forms are tested against.
 

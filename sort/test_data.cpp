@@ -1,3 +1,4 @@
+// The program's own test data and its order check (fill_test_data, check_order in sort.h).
 #include <cstdlib>
 #include <ctime>
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 #include "suite_data.h"
 
 namespace {
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const SortVariant* fast = &fastest_sort_variant();
-    for (const SortVariant& v : built_sort_variants()) {
+    const SortForm* fast = &fastest_sort_form();
+    for (const SortForm& v : built_sort_forms()) {
         if (form == v.name) {
             fast = &v;
         }
@@ -84,11 +84,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "this CPU does not run the %s form\n", fast->name);
         return 2;
     }
-    const SortVariant& straight = built_sort_variants().front();
+    const SortForm& straight = built_sort_forms().front();
 
     const TestSet& set = test_set(*pattern, n);
     TestSet work = set;
-    auto time_one = [&](const SortVariant& v) {
+    auto time_one = [&](const SortForm& v) {
         copy_set(set, work);
         const auto start = std::chrono::steady_clock::now();
         if (insert) {

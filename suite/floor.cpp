@@ -113,6 +113,8 @@ namespace {
 // straight block exchange.
 struct ObservingMoves {
     static inline ReplaceWork* work = nullptr;
+    static constexpr bool kVisitsAhead = true;
+    static constexpr bool kSkims = false;
     static constexpr uint32_t kVisitLanes = 1;
 
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
@@ -173,38 +175,23 @@ uint64_t spread_step(uint32_t span, uint32_t count) {
     return count > 1 ? (uint64_t{span} << 32) / count : 0;
 }
 
-// Moves the tags of `count` positions spread evenly over first..last - 1 (first the lowest) one
-// place up along them, the highest one's to `last`, and `carried` to first.
-void shift_chain_up(uint32_t* tags, uint32_t first, uint32_t last, uint32_t count,
-                    uint32_t carried) {
-    const uint64_t step = spread_step(last - first, count);
+// Moves the tags of `count` positions spread evenly from `from` towards `to` (`from` the first,
+// `to` not among them) one place along them towards `to`, the last one's to `to`, and `carried`
+// to `from`: with kUp (from < to) up, as replace_left's chain, else down, as replace_right's.
+template <bool kUp>
+void shift_chain(uint32_t* tags, uint32_t from, uint32_t to, uint32_t count, uint32_t carried) {
+    const uint64_t step = spread_step(kUp ? to - from : from - to, count);
     uint64_t offset = step;
-    uint32_t held = tags[first];
+    uint32_t held = tags[from];
     for (uint32_t i = 1; i < count; ++i, offset += step) {
-        const uint32_t pos = first + static_cast<uint32_t>(offset >> 32);
+        const uint32_t distance = static_cast<uint32_t>(offset >> 32);
+        const uint32_t pos = kUp ? from + distance : from - distance;
         const uint32_t next = tags[pos];
         tags[pos] = held;
         held = next;
     }
-    tags[last] = held;
-    tags[first] = carried;
-}
-
-// The mirror: positions spread over first + 1..last (last the highest), each tag one place down
-// along them, the lowest one's to `first`, and `carried` to last.
-void shift_chain_down(uint32_t* tags, uint32_t first, uint32_t last, uint32_t count,
-                      uint32_t carried) {
-    const uint64_t step = spread_step(last - first, count);
-    uint64_t offset = step;
-    uint32_t held = tags[last];
-    for (uint32_t i = 1; i < count; ++i, offset += step) {
-        const uint32_t pos = last - static_cast<uint32_t>(offset >> 32);
-        const uint32_t next = tags[pos];
-        tags[pos] = held;
-        held = next;
-    }
-    tags[first] = held;
-    tags[last] = carried;
+    tags[to] = held;
+    tags[from] = carried;
 }
 
 // [A: L records][pivot][B: R records] from mid - L on becomes [B][pivot][A], in one array.
@@ -238,7 +225,7 @@ void replay_move_writes(uint32_t* keys, uint32_t* tags, const MoveStretch& s, ui
             std::memmove(tags + first + 1, tags + first, span * sizeof(uint32_t));
             tags[first] = carried_tag;
         } else {
-            shift_chain_up(tags, first, last, count, carried_tag);
+            shift_chain<true>(tags, first, last, count, carried_tag);
         }
         keys[last] = s.chain_key;
         keys[first] = carried_key;
@@ -252,7 +239,7 @@ void replay_move_writes(uint32_t* keys, uint32_t* tags, const MoveStretch& s, ui
             std::memmove(tags + first, tags + first + 1, span * sizeof(uint32_t));
             tags[last] = carried_tag;
         } else {
-            shift_chain_down(tags, first, last, count, carried_tag);
+            shift_chain<false>(tags, last, first, count, carried_tag);
         }
         keys[first] = s.chain_key;
         keys[last] = carried_key;

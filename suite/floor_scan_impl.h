@@ -16,6 +16,40 @@
 
 namespace {
 
+// The chain lanes of the blocks from_block (its from_lanes) to to_block (its to_lanes) and the
+// whole blocks between, in the move's direction: up from from_block with kUp, else down. Four
+// blocks at a time while four are left, then one.
+template <class V, bool kUp>
+unsigned scan_blocks(const uint32_t* from_block, unsigned from_lanes, const uint32_t* to_block,
+                     unsigned to_lanes, typename V::Vec key) {
+    constexpr ptrdiff_t W = V::kLanes;
+    // Whether `count` whole blocks are left before to_block, from p on (up) or below p (down).
+    const auto blocks_left = [&](const uint32_t* p, ptrdiff_t count) {
+        return kUp ? to_block - p >= count * W : p - to_block > count * W;
+    };
+    unsigned hits = V::eq_lanes(from_block, from_lanes, key);
+    const uint32_t* p = kUp ? from_block + W : from_block;
+    while (blocks_left(p, 4)) {
+        if constexpr (!kUp) {
+            p -= 4 * W;
+        }
+        hits |= V::eq4(p, key);
+        if constexpr (kUp) {
+            p += 4 * W;
+        }
+    }
+    while (blocks_left(p, 1)) {
+        if constexpr (!kUp) {
+            p -= W;
+        }
+        hits |= V::eq(p, key);
+        if constexpr (kUp) {
+            p += W;
+        }
+    }
+    return hits | V::eq_lanes(to_block, to_lanes, key);
+}
+
 template <class V>
 unsigned scan_one_stretch(const uint32_t* keys, const MoveStretch& stretch) {
     constexpr uintptr_t W = V::kLanes;
@@ -34,34 +68,10 @@ unsigned scan_one_stretch(const uint32_t* keys, const MoveStretch& stretch) {
     if (low_block == high_block) {
         return V::eq_lanes(low_block, low_lanes & high_lanes, key);
     }
-    // Whole blocks strictly between the two partial ones, in the move's direction.
-    unsigned hits;
     if (stretch.downward != 0) {
-        hits = V::eq_lanes(high_block, high_lanes, key);
-        const uint32_t* p = high_block;
-        while (p - low_block > static_cast<ptrdiff_t>(4 * W)) {
-            p -= 4 * W;
-            hits |= V::eq4(p, key);
-        }
-        while (p - low_block > static_cast<ptrdiff_t>(W)) {
-            p -= W;
-            hits |= V::eq(p, key);
-        }
-        hits |= V::eq_lanes(low_block, low_lanes, key);
-    } else {
-        hits = V::eq_lanes(low_block, low_lanes, key);
-        const uint32_t* p = low_block + W;
-        while (high_block - p >= static_cast<ptrdiff_t>(4 * W)) {
-            hits |= V::eq4(p, key);
-            p += 4 * W;
-        }
-        while (high_block - p >= static_cast<ptrdiff_t>(W)) {
-            hits |= V::eq(p, key);
-            p += W;
-        }
-        hits |= V::eq_lanes(high_block, high_lanes, key);
+        return scan_blocks<V, false>(high_block, high_lanes, low_block, low_lanes, key);
     }
-    return hits;
+    return scan_blocks<V, true>(low_block, low_lanes, high_block, high_lanes, key);
 }
 
 template <class V>

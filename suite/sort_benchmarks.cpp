@@ -36,7 +36,7 @@
 #include "floor.h"
 #include "input_patterns.h"
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 #include "suite_data.h"
 
 namespace {
@@ -234,7 +234,7 @@ void time_moves_alone(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = test_set(InputPattern::kProgramData, n);
     const FloorWork& recorded = floor_work(InputPattern::kProgramData, n);
-    const SortVariant& fastest = fastest_sort_variant();
+    const SortForm& fastest = fastest_sort_form();
     TestSet work = set;
     for (auto _ : state) {
         state.PauseTiming();
@@ -351,8 +351,8 @@ void register_pattern(InputPattern pattern) {
     add("insert_sort_straight", pattern, insert_sort_straight, Floor::kInsertShifts);
     add("replace_sort", pattern, run_replace_sort, Floor::kReplaceWork);
     add("replace_sort_straight", pattern, run_replace_sort_straight, Floor::kReplaceWork);
-    for (const SortVariant& variant : built_sort_variants()) {
-        if (variant.isa == InstructionSet::kStraight || !cpu_runs(variant)) {
+    for (const SortForm& variant : built_sort_forms()) {
+        if (variant.id == FormId::kStraight || !cpu_runs(variant)) {
             continue;
         }
         add(std::string("insert_sort_") + variant.name, pattern, variant.insert_sort,

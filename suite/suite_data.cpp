@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sort.h"
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 void copy_set(const TestSet& set, TestSet& work) {
     std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());

@@ -15,9 +15,14 @@ file -b "$exe" | grep -q '^ELF 64-bit LSB .*ARM aarch64' ||
 disassembly=$("$objdump" -d --no-show-raw-insn -C "$exe")
 # neon_compares FUNCTION MNEMONIC: how many MNEMONICs on .4s lanes FUNCTION has, together with
 # the NEON instance of the template it is written in (replace_left_neon calls
-# replace_left_vec<Neon>, which the replace sort calls too, so the compiler may keep it apart).
+# replace_vec<Neon, false>, which the replace sort calls too, so the compiler may keep it apart).
 neon_compares() {
-  local template="${1%_neon}_vec<(anonymous namespace)::Neon>("
+  local template
+  case $1 in
+    replace_left_neon) template="replace_vec<(anonymous namespace)::Neon, false>(" ;;
+    replace_right_neon) template="replace_vec<(anonymous namespace)::Neon, true>(" ;;
+    *) template="${1%_neon}_vec<(anonymous namespace)::Neon>(" ;;
+  esac
   awk -v head="<$1(" -v template="$template" -v op="$2" '
     /^[0-9a-f]+ </ { inside = index($0, head) > 0 || index($0, template) > 0 }
     inside && $2 == op && $3 ~ /\.4s,/ { count++ }

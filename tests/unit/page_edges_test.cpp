@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "built_vector_forms.h"
 #include "guarded_pages.h"
 #include "records.h"
 #include "sort.h"
-#include "sort_variants.h"
-#include "vector_variants.h"
+#include "sort_forms.h"
 
 // Defined with the other tests of the forms, for the parameters' names in messages.
-void PrintTo(const SortVariant& variant, std::ostream* os);
+void PrintTo(const SortForm& variant, std::ostream* os);
 
 namespace {
 
@@ -119,7 +119,7 @@ private:
     std::string first_mismatch_;
 };
 
-class PageEdges : public testing::TestWithParam<SortVariant> {
+class PageEdges : public testing::TestWithParam<SortForm> {
 protected:
     void SetUp() override {
         if (!cpu_runs(GetParam())) {
@@ -241,10 +241,10 @@ TEST_P(PageEdges, MovesWriteNoPageWithoutChainRecords) {
     }
 }
 
-std::string form_name(const testing::TestParamInfo<SortVariant>& form) {
+std::string form_name(const testing::TestParamInfo<SortForm>& form) {
     return form.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PageEdges, testing::ValuesIn(vector_variants()), form_name);
+INSTANTIATE_TEST_SUITE_P(All, PageEdges, testing::ValuesIn(vector_forms()), form_name);
 
 }  // namespace

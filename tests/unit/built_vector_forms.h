@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "sort_variants.h"
+#include "sort_forms.h"
 
 // Every built form but the straight one, whether or not this CPU runs it: a test skips those the
 // CPU lacks, so the list of tests is the same on every machine.
-inline std::vector<SortVariant> vector_variants() {
-    std::vector<SortVariant> out;
-    for (const SortVariant& v : built_sort_variants()) {
-        if (v.isa != InstructionSet::kStraight) {
+inline std::vector<SortForm> vector_forms() {
+    std::vector<SortForm> out;
+    for (const SortForm& v : built_sort_forms()) {
+        if (v.id != FormId::kStraight) {
             out.push_back(v);
         }
     }

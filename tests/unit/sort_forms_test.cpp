@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "built_vector_forms.h"
 #include "input_patterns.h"
 #include "records.h"
 #include "sort.h"
-#include "sort_variants.h"
-#include "vector_variants.h"
+#include "sort_forms.h"
 
-void PrintTo(const SortVariant& variant, std::ostream* os) {
+void PrintTo(const SortForm& variant, std::ostream* os) {
     *os << variant.name;
 }
 
@@ -54,21 +54,21 @@ struct Placed {
 // The functions of sort.h run the widest built form that the CPU runs. The form's name is printed
 // so that a run under an emulated CPU model shows which form that CPU gets.
 TEST(StartupChoice, IsTheWidestFormTheCpuRuns) {
-    const SortVariant& chosen = fastest_sort_variant();
+    const SortForm& chosen = fastest_sort_form();
     std::cout << "start-up choice: " << chosen.name << "\n";
     ASSERT_TRUE(cpu_runs(chosen));
-    const std::vector<SortVariant>& all = built_sort_variants();
+    const std::vector<SortForm>& all = built_sort_forms();
     // Read by tests/fixtures/emulated_cpu_forms.sh, which leaves these forms' tests out where an
     // emulated CPU cannot run them.
     std::cout << "forms this CPU does not run:";
-    for (const SortVariant& variant : all) {
+    for (const SortForm& variant : all) {
         if (!cpu_runs(variant)) {
             std::cout << " " << variant.name;
         }
     }
     std::cout << "\n";
-    const auto position = std::find_if(all.begin(), all.end(),
-                                       [&](const SortVariant& v) { return v.isa == chosen.isa; });
+    const auto position =
+        std::find_if(all.begin(), all.end(), [&](const SortForm& v) { return v.id == chosen.id; });
     ASSERT_NE(position, all.end());
     for (auto wider = position + 1; wider != all.end(); ++wider) {
         EXPECT_FALSE(cpu_runs(*wider)) << wider->name << " is wider and runs here";
@@ -80,14 +80,14 @@ const std::vector<Distribution> kMoveDistributions = {
     Distribution::kRandom15Bit,   Distribution::kTwoValues, Distribution::kFiveValues,
     Distribution::kSixteenValues, Distribution::kTopBitSet, Distribution::kAllEqual};
 
-class MoveVariant : public testing::TestWithParam<std::tuple<SortVariant, Distribution>> {};
-// A build with the straight forms only (SORTBENCH_SCALAR_ONLY, or neither x86 nor AArch64) has no
+class MoveForm : public testing::TestWithParam<std::tuple<SortForm, Distribution>> {};
+// A build with the straight forms only (SORTBENCH_STRAIGHT_ONLY, or neither x86 nor AArch64) has no
 // case to run.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveVariant);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveForm);
 
 // Many random moves applied in turn to one evolving array, by the straight form to one copy and
 // by the vector form to another; the copies are compared after every call.
-TEST_P(MoveVariant, EveryCallMatchesStraight) {
+TEST_P(MoveForm, EveryCallMatchesStraight) {
     const auto& [variant, distribution] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     std::mt19937 rng(77);
@@ -118,13 +118,12 @@ TEST_P(MoveVariant, EveryCallMatchesStraight) {
     }
 }
 
-std::string move_case_name(
-    const testing::TestParamInfo<std::tuple<SortVariant, Distribution>>& info) {
+std::string move_case_name(const testing::TestParamInfo<std::tuple<SortForm, Distribution>>& info) {
     return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, MoveVariant,
-                         testing::Combine(testing::ValuesIn(vector_variants()),
+INSTANTIATE_TEST_SUITE_P(All, MoveForm,
+                         testing::Combine(testing::ValuesIn(vector_forms()),
                                           testing::ValuesIn(kMoveDistributions)),
                          move_case_name);
 
@@ -136,7 +135,7 @@ uint32_t address_lane(const uint32_t* p) {
 // The replace sort calls each move on the arrays it is sorting; this pair checks each such call
 // of the vector form against the straight form on a copy of the stretch and the cells around it.
 struct CheckedMoves {
-    static inline const SortVariant* variant = nullptr;
+    static inline const SortForm* variant = nullptr;
     static inline uint32_t* keys_begin = nullptr;
     static inline uint32_t* tags_begin = nullptr;
     static inline uint32_t count = 0;
@@ -168,7 +167,7 @@ struct CheckedMoves {
         }
     }
     // Ready to check the calls of a sort of the n records at keys and tags by the variant.
-    static void start(const SortVariant& form, uint32_t* keys, uint32_t* tags, uint32_t n) {
+    static void start(const SortForm& form, uint32_t* keys, uint32_t* tags, uint32_t n) {
         variant = &form;
         keys_begin = keys;
         tags_begin = tags;
@@ -185,11 +184,10 @@ struct CheckedMoves {
     }
 };
 
-class SortVariantCase
-    : public testing::TestWithParam<std::tuple<SortVariant, Distribution, uint32_t>> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SortVariantCase);
+class SortFormCase : public testing::TestWithParam<std::tuple<SortForm, Distribution, uint32_t>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SortFormCase);
 
-TEST_P(SortVariantCase, EveryMoveOfReplaceSortMatchesStraight) {
+TEST_P(SortFormCase, EveryMoveOfReplaceSortMatchesStraight) {
     const auto& [variant, distribution, n] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     if (n < 2) {
@@ -239,7 +237,7 @@ std::vector<MoveCall> move_calls(RangeSortWithMovesFn sort, const Records& input
 
 // The vector form's partitions find the misplaced records a vector at a time: they must still
 // make the straight partitions' move calls, the same ones in the same order.
-TEST_P(SortVariantCase, PartitionsMakeTheStraightMoveCalls) {
+TEST_P(SortFormCase, PartitionsMakeTheStraightMoveCalls) {
     const auto& [variant, distribution, n] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     if (n < 2) {
@@ -256,7 +254,7 @@ TEST_P(SortVariantCase, PartitionsMakeTheStraightMoveCalls) {
 
 // Whole sorts by the vector form and by the straight form, with the key and tag arrays at every
 // combination of alignments within a 64-byte line.
-TEST_P(SortVariantCase, SortsMatchStraightAtEveryAlignment) {
+TEST_P(SortFormCase, SortsMatchStraightAtEveryAlignment) {
     const auto& [variant, distribution, n] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     const Records input = make_records(distribution, n, 7 + n);
@@ -282,26 +280,26 @@ TEST_P(SortVariantCase, SortsMatchStraightAtEveryAlignment) {
 }
 
 std::string sort_case_name(
-    const testing::TestParamInfo<std::tuple<SortVariant, Distribution, uint32_t>>& info) {
+    const testing::TestParamInfo<std::tuple<SortForm, Distribution, uint32_t>>& info) {
     const auto& [variant, distribution, n] = info.param;
     return std::string(variant.name) + "_" + name_of(distribution) + "_" + std::to_string(n);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, SortVariantCase,
-    testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_distributions()),
+    All, SortFormCase,
+    testing::Combine(testing::ValuesIn(vector_forms()), testing::ValuesIn(all_distributions()),
                      testing::Values(0u, 1u, 2u, 5u, 16u, 17u, 31u, 33u, 100u, 1000u, 3000u)),
     sort_case_name);
 
-class VariantOnly : public testing::TestWithParam<SortVariant> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VariantOnly);
+class FormOnly : public testing::TestWithParam<SortForm> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FormOnly);
 
 // A partition that finds its range in order ends the sort of that range, so a form must see a
 // single pair out of order wherever it lies: within a register, between two registers' keys, next
 // to the pivot record, or in the positions left to the scalar tail. Keys ascending (distinct, or
 // in runs of three equal ones) but for one pair of neighbours exchanged, at every position.
-TEST_P(VariantOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
-    const SortVariant& variant = GetParam();
+TEST_P(FormOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
+    const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     for (uint32_t run : {1u, 3u}) {
         for (uint32_t n : {40u, 64u, 65u, 131u}) {
@@ -326,8 +324,8 @@ TEST_P(VariantOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
 // The block exchange after a partition, for block lengths on both sides of the records an
 // exchange holds aside (16) and of a register's width, equal and not, one much longer than the
 // other (several exchanges of equal blocks before the rest), at two alignments.
-TEST_P(VariantOnly, ExchangeBlocksMatchesStraight) {
-    const SortVariant& variant = GetParam();
+TEST_P(FormOnly, ExchangeBlocksMatchesStraight) {
+    const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     const uint32_t lengths[] = {1, 2, 3, 7, 15, 16, 17, 18, 31, 33, 64, 100, 257};
     for (uint32_t L : lengths) {
@@ -371,8 +369,8 @@ const ChainLayout kLongChains[] = {
      }},
 };
 
-TEST_P(VariantOnly, LongStretchMovesMatchStraight) {
-    const SortVariant& variant = GetParam();
+TEST_P(FormOnly, LongStretchMovesMatchStraight) {
+    const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     constexpr uint32_t kChainKey = 5;
     for (const ChainLayout& layout : kLongChains) {
@@ -400,18 +398,18 @@ TEST_P(VariantOnly, LongStretchMovesMatchStraight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, VariantOnly, testing::ValuesIn(vector_variants()),
-                         [](const testing::TestParamInfo<SortVariant>& case_info) {
+INSTANTIATE_TEST_SUITE_P(All, FormOnly, testing::ValuesIn(vector_forms()),
+                         [](const testing::TestParamInfo<SortForm>& case_info) {
                              return std::string(case_info.param.name);
                          });
 
 // Both sorts of every form on every input pattern of the benchmarks, at small sizes and at those
 // around which the vector forms change paths (a register of 4, 8 or 16 keys, a group of four
 // registers, a step of eight blocks), aligned and not: the same result as the straight form.
-class PatternVariant : public testing::TestWithParam<std::tuple<SortVariant, InputPattern>> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PatternVariant);
+class PatternForm : public testing::TestWithParam<std::tuple<SortForm, InputPattern>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PatternForm);
 
-TEST_P(PatternVariant, SortsMatchStraight) {
+TEST_P(PatternForm, SortsMatchStraight) {
     const auto& [variant, pattern] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     for (uint32_t n :
@@ -439,7 +437,7 @@ TEST_P(PatternVariant, SortsMatchStraight) {
 // Every move call of the form's replace sort, on every input pattern, against the straight move
 // on a copy of its stretch and the cells around it: the chain a move shifts can be dense (few
 // distinct keys), sparse, or empty, and its stretch a handful of positions or thousands.
-TEST_P(PatternVariant, EveryMoveMatchesStraight) {
+TEST_P(PatternForm, EveryMoveMatchesStraight) {
     const auto& [variant, pattern] = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     for (uint32_t n : {17u, 64u, 65u, 257u, 1000u, 4000u}) {
@@ -458,9 +456,9 @@ TEST_P(PatternVariant, EveryMoveMatchesStraight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, PatternVariant,
-    testing::Combine(testing::ValuesIn(vector_variants()), testing::ValuesIn(all_input_patterns())),
-    [](const testing::TestParamInfo<std::tuple<SortVariant, InputPattern>>& case_info) {
+    All, PatternForm,
+    testing::Combine(testing::ValuesIn(vector_forms()), testing::ValuesIn(all_input_patterns())),
+    [](const testing::TestParamInfo<std::tuple<SortForm, InputPattern>>& case_info) {
         return std::string(std::get<0>(case_info.param).name) + "_" +
                pattern_name(std::get<1>(case_info.param));
     });

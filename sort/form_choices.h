@@ -1,0 +1,114 @@
+// Library-internal: the choices a vector form makes, declared once in a block at the top of its
+// file (kernels_<set>.cpp) as a FormChoices, which its lane types carry as kChoices, and read
+// by the shared kernels with `if constexpr` and as constants. Nothing is detected: every member
+// has a type of its own and none has a default, so a block that leaves a choice out, or gives
+// two in each other's place, does not compile. The defaults below are the values the forms share
+// unless their blocks say otherwise; every block names each one it takes.
+#pragma once
+
+#include <cstdint>
+
+namespace {
+
+// A number chosen, of a type of its own (Tag), so that choices cannot take each other's place.
+template <class Tag>
+struct Count {
+    constexpr explicit Count(uint32_t chosen) : value(chosen) {}
+    constexpr operator uint32_t() const { return value; }
+    uint32_t value;
+};
+
+// A way chosen among an enumeration's, with no default.
+template <class Way>
+struct Chosen {
+    // Not explicit: a form's block names the way alone.
+    constexpr Chosen(Way chosen) : value(chosen) {}
+    constexpr operator Way() const { return value; }
+    Way value;
+};
+
+// How the ordered partitions' skims (keys in order, nothing misplaced) compare each side with
+// itself one position further in.
+enum class OrderedSkim {
+    // A second load at an offset of one position, the compares combined in registers.
+    kSecondLoad = 1,
+    // One load per side and step; the keys one position further in come from that block and the
+    // block of the step before (V::shift_out, V::shift_in), with the form's prefetch ahead.
+    kNeighbourBlocks,
+};
+
+// How the skims over the runs at the sides' boundaries combine the compares of their steps.
+enum class SkimCompare {
+    kInRegisters = 1,  // V::gt, V::both, V::either, V::mask_of: one mask per side per four steps
+    kMasks,            // a mask per side and step, or-ed
+};
+
+// How the insertion sort builds a whole block's contents after the shift.
+enum class InsertionShift {
+    kLoadOffByOne = 1,  // one load at an offset of one position below the block, as a copy
+    kAlignedBlocks,     // from the aligned blocks: V::prepare_shift once each, V::shift_prepared
+};
+
+// How a move passes on the tags of a group's chain records (chain_tags.h).
+enum class TagPass {
+    // Queued as 16-bit offsets a byte of chain mask at a time, passed on a batch at a time
+    // (V::splat_offsets, add_offsets, store_offsets; the form's kQueueBatch and kQueueReach).
+    kQueued = 1,
+    // Rotated in registers a block at a time (V::store_chain_tags), every block of a
+    // group the same way, with or without chain records: no branch on its chain lanes.
+    kRotatedEveryBlock,
+    // Rotated in registers a block at a time, only blocks with more than one chain record.
+    kRotatedChainBlocks,
+    // Every position of a group's lanes stored to the hole of its turn, without a branch.
+    kLaneByLane,
+};
+
+// How a block's first and last chain lanes are found.
+enum class ChainEnds {
+    kBitScan = 1,  // the lowest and highest set bit
+    kTable,        // V::lowest_chain_lane, V::highest_chain_lane
+};
+
+using RegisterLanes = Count<struct RegisterLanesTag>;
+using MoveLanes = Count<struct MoveLanesTag>;
+using InsertionBlocks = Count<struct InsertionBlocksTag>;
+using SkimSteps = Count<struct SkimStepsTag>;
+using GroupBlocks = Count<struct GroupBlocksTag>;
+using HeldRecords = Count<struct HeldRecordsTag>;
+using SkimPrefetch = Count<struct SkimPrefetchTag>;
+
+struct FormChoices {
+    // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
+    RegisterLanes lanes;
+    // Lanes of the moves' registers: `lanes`, or a pair of registers taken as one.
+    MoveLanes move_lanes;
+    Chosen<OrderedSkim> ordered_skim;
+    Chosen<SkimCompare> skim_compare;
+    Chosen<InsertionShift> insertion_shift;
+    Chosen<TagPass> tag_pass;
+    Chosen<ChainEnds> chain_ends;
+    // Blocks the insertion sort shifts per step while one key says all of them move.
+    InsertionBlocks insertion_blocks;
+    // Steps of a skim compared before one test.
+    SkimSteps skim_steps;
+    // Blocks of a move's group, tested at once for a chain record.
+    GroupBlocks group_blocks;
+    // The exchange's rotation holds at most this many records while the rest move past them.
+    HeldRecords held_records;
+    // Positions the ordered skim prefetches ahead on each side (kNeighbourBlocks); 0: none.
+    SkimPrefetch skim_prefetch;
+};
+
+// The shared values, each with its reason.
+// Eight blocks per test: the loop's one compare and branch are paid once per eight stores.
+constexpr InsertionBlocks kDefaultInsertionBlocks{8};
+// Four steps per test: one branch per four steps; a group that fails is gone through step by step.
+constexpr SkimSteps kDefaultSkimSteps{4};
+// Four blocks per group: one test per group where, as mostly, no chain record lies.
+constexpr GroupBlocks kDefaultGroupBlocks{4};
+// At most 16 held records: the held keys and tags are 64 bytes each, a cache line.
+constexpr HeldRecords kDefaultHeldRecords{16};
+// No prefetch: the hardware's own follows the skims' loads.
+constexpr SkimPrefetch kNoSkimPrefetch{0};
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Library-internal: the insertion sort a register of keys and of tags at a time, writing the
+// records the straight insertion sort (insert_sort_straight.cpp) writes, to the same places. Lane
+// contract: vector_lanes.h; the form contract: sort_forms.h.
+#pragma once
+
+#include <cstdint>
+
+#include "form_choices.h"
+#include "vector_lanes.h"
+
+namespace {
+
+// Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
+// blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;
+// otherwise each straddles two and takes unaligned loads and stores, still one of each per block
+// (the partial ones at the array's ends may then reach a page beyond it, with unselected lanes).
+template <class V, bool kAligned>
+struct TagBlocks {
+    using Vec = typename V::Vec;
+    static Vec load(const uint32_t* p) { return kAligned ? V::load(p) : V::loadu(p); }
+    static void store(uint32_t* p, Vec v) {
+        if (kAligned) {
+            V::store(p, v);
+        } else {
+            V::storeu(p, v);
+        }
+    }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
+        return kAligned ? V::load_lanes(p, lanes) : V::loadu_lanes(p, lanes);
+    }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
+        if (kAligned) {
+            V::store_lanes(p, v, lanes);
+        } else {
+            V::storeu_lanes(p, v, lanes);
+        }
+    }
+};
+
+// How the insertion sort's whole blocks take their shifted contents (each position its lower
+// neighbour's), the form's kChoices.insertion_shift: with InsertionShift::kLoadOffByOne one load
+// at an offset of one position below the block, as a memory copy shifts; with kAlignedBlocks built
+// in registers from the aligned block below, each block prepared once, as the lower and then as
+// the upper of a pair. Keys and tags are loaded before either is stored: arrays that lie alike
+// within their pages would otherwise have loads wait for stores to the other array's same page
+// offset.
+template <class V, bool kTagsAligned>
+struct BlockShift {
+    using Vec = typename V::Vec;
+    using T = TagBlocks<V, kTagsAligned>;
+    static constexpr bool kByLoad = V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne;
+    // The lowest block start whose shifted contents come from records alone (b - 1 >= 0 for a
+    // load at an offset of one position, b - W >= 0 for the aligned block below).
+    static constexpr intptr_t kLowestBlock = kByLoad ? 1 : V::kLanes;
+    Vec upper_keys;  // kAlignedBlocks: block b's contents, prepared
+    Vec upper_tags;
+
+    BlockShift(Vec block_keys, Vec block_tags) : upper_keys(block_keys), upper_tags(block_tags) {
+        if constexpr (!kByLoad) {
+            upper_keys = V::prepare_shift(block_keys);
+            upper_tags = V::prepare_shift(block_tags);
+        }
+    }
+    // The shifted contents of block b (b >= kLowestBlock); the next call is for block b - W.
+    [[gnu::always_inline]] void next(uint32_t* keys, uint32_t* tags, intptr_t b, Vec& shifted_keys,
+                                     Vec& shifted_tags) {
+        if constexpr (kByLoad) {
+            shifted_keys = V::loadu(position(keys, b - 1));
+            shifted_tags = V::loadu(position(tags, b - 1));
+        } else {
+            constexpr intptr_t W = V::kLanes;
+            const Vec lower_keys = V::prepare_shift(V::load(position(keys, b - W)));
+            const Vec lower_tags = V::prepare_shift(T::load(position(tags, b - W)));
+            shifted_keys = V::shift_prepared(upper_keys, lower_keys);
+            shifted_tags = V::shift_prepared(upper_tags, lower_tags);
+            upper_keys = lower_keys;
+            upper_tags = lower_tags;
+        }
+    }
+};
+
+// The bulk of one insertion: the whole blocks from b down, while all their positions move and the
+// positions they take from hold records (BlockShift::kLowestBlock). Each block takes what it would
+// hold after the shift (BlockShift; cur_keys and cur_tags hold block b's contents on entry).
+// Records 0..i-1 are sorted, so the lowest key a step takes from decides whether all its positions
+// move: one key compared with the held one lets kChoices.insertion_blocks go at a time, and a
+// block at a time after that; only the block that holds the stop compares its keys as a vector.
+// Every load reads only positions below the blocks already stored. Calls finish(moving, all
+// lanes, shifted keys, shifted tags) for the block that holds the stop and returns true; returns
+// false, b at the first block these loops cannot take, when all moved.
+template <class V, bool kTagsAligned, class Finish>
+bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
+                        typename V::Vec held_key, typename V::Vec cur_keys,
+                        typename V::Vec cur_tags, const Finish& finish) {
+    using L = Lanes<V>;
+    using T = TagBlocks<V, kTagsAligned>;
+    using Vec = typename V::Vec;
+    using Shift = BlockShift<V, kTagsAligned>;
+    constexpr intptr_t W = V::kLanes;
+    constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
+    Shift shift(cur_keys, cur_tags);
+    while (b >=
+           (kBlocks - 1) * W + Shift::kLowestBlock) {  // hot loop: insertion shift, several blocks
+        if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
+            break;  // the stop lies in one of them: the loop below finds it
+        }
+        for (intptr_t q = 0; q < kBlocks; ++q) {
+            Vec k;
+            Vec t;
+            shift.next(keys, tags, b, k, t);
+            V::store(position(keys, b), k);
+            T::store(position(tags, b), t);
+            b -= W;
+        }
+    }
+    while (b >= Shift::kLowestBlock) {  // hot loop: insertion shift, 1 block
+        Vec k;
+        Vec t;
+        shift.next(keys, tags, b, k, t);
+        if (!(keys[b - 1] > key)) {
+            finish(V::gt_mask(k, held_key), L::kAll, k, t);
+            return true;
+        }
+        V::store(position(keys, b), k);
+        T::store(position(tags, b), t);
+        b -= W;
+    }
+    return false;
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
+// and shift in one pass over the key array's aligned vector blocks, from the block holding i down,
+// the tags of the same positions moving alongside. What a block would hold after the shift (each
+// position its lower neighbour) is compared with the held key, which decides whether each position
+// takes its lower neighbour; each block is stored once and the held record written at the stop,
+// the j of the straight form.
+//
+// The block holding i and block 0 may reach beyond the records (above i, below 0): their shifted
+// contents are built in registers from masked loads of the aligned blocks. Every whole block
+// between them takes its shifted contents the form's way (kChoices.insertion_shift, in
+// shift_whole_blocks); kChoices.insertion_blocks go at a time while all their positions move.
+template <class V, bool kTagsAligned>
+void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+    using L = Lanes<V>;
+    using T = TagBlocks<V, kTagsAligned>;
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    const Vec held_key = V::splat(key);
+    intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
+    unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
+    // The block at b holds the stop: the lanes in `moving` take their lower neighbour (from the
+    // shifted contents) and the highest other lane up to top takes the held record.
+    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys, Vec shifted_tags) {
+        const unsigned stop = highest_lane(top_lanes & ~moving);
+        const unsigned written = moving | (1u << stop);
+        V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
+        T::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted_tags), written);
+    };
+    for (;;) {
+        // The block at b (the one holding i, or block 0) in registers: its records up to top, and
+        // those of the block below it, which below block 0 holds none and is not read (what would
+        // enter lane 0 from there does not matter, as lane 0 never moves there).
+        const unsigned lanes = top & L::from_zero(b);
+        const Vec cur_keys = V::load_lanes(position(keys, b), lanes);
+        const Vec cur_tags = T::load_lanes(position(tags, b), lanes);
+        const intptr_t lower_start = b - W;
+        const unsigned lower_lanes = L::from_zero(lower_start);
+        Vec lower_keys = cur_keys;
+        Vec lower_tags = cur_tags;
+        if (lower_lanes == L::kAll) {
+            lower_keys = V::load(position(keys, lower_start));
+            lower_tags = T::load(position(tags, lower_start));
+        } else if (lower_lanes != 0) {
+            lower_keys = V::load_lanes(position(keys, lower_start), lower_lanes);
+            lower_tags = T::load_lanes(position(tags, lower_start), lower_lanes);
+        }
+        const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
+        const Vec shifted_tags = V::shift_in(cur_tags, lower_tags);
+        // Lanes whose lower neighbour has a greater key; position 0 has no neighbour. In a sorted
+        // prefix these lanes are all those from the stop up to top.
+        const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
+        if ((moving & 1u) == 0) {
+            finish(moving, top, shifted_keys, shifted_tags);
+            return;
+        }
+        // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
+        // records.
+        if (top == L::kAll) {
+            V::store(position(keys, b), shifted_keys);
+            T::store(position(tags, b), shifted_tags);
+        } else {
+            V::store_lanes(position(keys, b), shifted_keys, moving);
+            T::store_lanes(position(tags, b), shifted_tags, moving);
+        }
+        b = lower_start;
+        top = L::kAll;
+        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, key, held_key, lower_keys,
+                                                lower_tags, finish)) {
+            return;
+        }
+    }
+}
+
+// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
+// in one pass.
+template <class V>
+void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint32_t key = keys[i];
+        if (!(key < keys[i - 1])) {
+            continue;  // nothing moves: the record stays where it is
+        }
+        const uint32_t tag = tags[i];
+        if (aligned_alike) {
+            insert_record_vec<V, true>(keys, tags, i, key, tag);
+        } else {
+            insert_record_vec<V, false>(keys, tags, i, key, tag);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Library-internal: the vector forms of the two displacement moves, replace_vec<V, kScanUp>, one
+// template for both directions. Each leaves exactly what its straight move (displacement_moves.cpp)
+// leaves, reading only its stretch; the chain tags are passed on by chain_tags.h. Lane contract:
+// vector_lanes.h; the form contract: sort_forms.h.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "chain_tags.h"
+#include "vector_lanes.h"
+
+namespace {
+
+// The displacement moves. A move carries one record across its stretch s..e (the positions
+// strictly between first and last) and shifts the chain one chain position the other way: the
+// chain is the stretch's records with the chain key, the key of the position the record is carried
+// to, and every chain record takes the place of the next chain record away from that position, the
+// farthest one the place the carried record left. All the chain records share one key, so within
+// the stretch only tags change: the scan goes from the carried record's end towards its
+// destination, as the straight move does, and passes each chain tag on to the hole, the chain
+// position before it in the scan, which starts at the carried record's place.
+// Every load reads keys and tags of the stretch only: whole aligned blocks inside it, vectors at
+// any address that lie inside it, and for a stretch shorter than a vector the stretch's lanes
+// alone. A position that two loads cover is one bit of the stretch's masks, taken once; only
+// chain positions are written.
+
+// The chain positions of the four vectors at p + o0, ..., p + o3 (any addresses; they may overlap),
+// as one mask: bit b for position p + b.
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> chain_bits_at(const uint32_t* p, typename V::Vec chain,
+                                                         uint32_t o0, uint32_t o1, uint32_t o2,
+                                                         uint32_t o3) {
+    using Mask = ChainMask<V>;
+    return Mask{V::eq_mask(V::loadu(p + o0), chain)} << o0 |
+           Mask{V::eq_mask(V::loadu(p + o1), chain)} << o1 |
+           Mask{V::eq_mask(V::loadu(p + o2), chain)} << o2 |
+           Mask{V::eq_mask(V::loadu(p + o3), chain)} << o3;
+}
+
+// The chain positions of the four aligned blocks at p, as one mask (bit b for position p + b).
+// A mask wider than a general register is built from two 32-bit halves of two blocks each, so
+// that a 32-bit target shifts no 64-bit value.
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> chain_bits4(const uint32_t* p, typename V::Vec chain) {
+    static_assert(V::kChoices.group_blocks == 4, "a group's compares are written for four blocks");
+    using Mask = ChainMask<V>;
+    constexpr unsigned W = V::kLanes;
+    if constexpr (sizeof(Mask) <= sizeof(uintptr_t)) {
+        return Mask{V::eq_mask(V::load(p), chain)} | Mask{V::eq_mask(V::load(p + W), chain)} << W |
+               Mask{V::eq_mask(V::load(p + 2 * W), chain)} << (2 * W) |
+               Mask{V::eq_mask(V::load(p + 3 * W), chain)} << (3 * W);
+    } else {
+        auto two_blocks = [&](const uint32_t* q) -> uint32_t {
+            return V::eq_mask(V::load(q), chain) | V::eq_mask(V::load(q + W), chain) << W;
+        };
+        return Mask{two_blocks(p)} | Mask{two_blocks(p + 2 * W)} << (2 * W);
+    }
+}
+
+// The group loops of the moves. With eight general registers (a 32-bit target) each is a
+// function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
+// however many values the move around it holds (inlined into the move, the 32-bit build kept the
+// pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
+// per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
+// all the same and saves the calls: one per move that has groups and one per group that holds a
+// chain key.
+#if defined(__i386__)
+#define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
+#else
+#define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
+#endif
+
+// The group loop of the moves: the chain positions of the first group of four aligned blocks, in
+// the scan's direction, that holds the chain key, `at` then at its start; or 0. With kScanUp,
+// `at` is the first group to test and `bound` the highest group's start, and `at` ends past
+// `bound`; else `at` is the end of the first group to test and `bound` the lowest group end, and
+// `at` ends below `bound`.
+template <class V, bool kScanUp>
+SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group(const uint32_t*& at, const uint32_t* bound,
+                                                   uint32_t chain_key) {
+    const typename V::Vec chain = V::splat(chain_key);
+    const uint32_t* group = at;
+    while (kScanUp ? group <= bound : group >= bound) {  // hot loop: group loop
+        if constexpr (!kScanUp) {
+            group -= 4 * V::kLanes;
+        }
+        if (V::any_eq4(group, chain)) {
+            at = group;
+            return chain_bits4<V>(group, chain);
+        }
+        if constexpr (kScanUp) {
+            group += 4 * V::kLanes;
+        }
+    }
+    at = group;
+    return 0;
+}
+
+// The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
+// that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
+// for every length, with no branch on it, were slower with AVX2 and AVX-512.)
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
+                                                              uint32_t len, typename V::Vec chain) {
+    constexpr uint32_t W = V::kLanes;
+    if (len >= W) {
+        const uint32_t last_vector = len - W;
+        return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
+                                2 * W < last_vector ? 2 * W : last_vector, last_vector);
+    }
+    if (len == 0) {
+        return 0;
+    }
+    // Unselected lanes load as zero, which may be the chain key itself.
+    const unsigned lanes = Lanes<V>::up_to(static_cast<intptr_t>(len) - 1);
+    return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+}
+
+// Bits below `count` of a mask (count <= its width).
+template <class Mask>
+Mask bits_below(uint32_t count) {
+    return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
+}
+
+// The two moves, as one template per direction of the scan: with kScanUp, replace_right
+// (carries the record at `first` to `last`, as replace_right_straight), else replace_left
+// (carries the record at `last` to `first`, as replace_left_straight). The chain is found by
+// comparing a vector of keys at a time from the carried record's end towards its destination,
+// each chain record's tag passed on to the chain position met before it, the first one's to the
+// carried record's place. The destination holds the chain key by definition: the straight scan
+// ends by taking it, and so does this one, without comparing it.
+template <class V, bool kScanUp>
+void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    using Mask = ChainMask<V>;
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t from = kScanUp ? first : last;  // the carried record's place
+    const uint32_t to = kScanUp ? last : first;    // its destination
+    const uint32_t carried_key = keys[from];
+    const uint32_t carried_tag = tags[from];
+    const uint32_t chain_key = keys[to];
+    typename ChainPass<V, kScanUp>::Storage queue;
+    ChainPass<V, kScanUp> pass(tags + from, queue);
+    // Chain positions base + bit of a mask, in the scan's order; writes go to the hole behind them
+    // and to chain positions passed already, so the positions not yet taken still hold what the
+    // compares saw.
+    auto pass_chain = [&](uint32_t base, Mask mask, auto whole) {
+        for_each_word<kScanUp>(mask, [&](uint32_t offset, auto word) {
+            pass.template pass_word<decltype(whole)::value>(tags + base + offset, word);
+        });
+    };
+    const std::false_type part;
+    const std::true_type whole;
+    const typename V::Vec chain = V::splat(chain_key);
+
+    const uint32_t s = first + 1;
+    const uint32_t len = last - s;  // positions s..last-1
+    if (len < 4 * W) {
+        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain), part);
+    } else if constexpr (kScanUp) {
+        // The bottom vector, then aligned groups of four blocks up from the first aligned position
+        // above it, then the top four vectors for what the groups left.
+        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+        pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
+                   whole);
+        const uint32_t g = last - 4 * W;
+        const uint32_t* p = keys + aligned;
+        const uint32_t* const highest_group = keys + g;
+        for (;;) {
+            const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
+            if (group == 0) {
+                break;
+            }
+            pass_chain(static_cast<uint32_t>(p - keys), group, whole);
+            p += 4 * W;
+        }
+        const uint32_t j = static_cast<uint32_t>(p - keys);
+        pass_chain(g,
+                   chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+                   whole);
+    } else {
+        // The top vector, then aligned groups of four blocks down from the lowest aligned position
+        // it covers, then the bottom four vectors for what the groups left.
+        const uint32_t top = last - W;
+        const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
+        pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
+        const uint32_t* end = keys + aligned;
+        const uint32_t* const lowest_group_end = keys + s + 4 * W;
+        for (;;) {
+            const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
+            if (group == 0) {
+                break;
+            }
+            pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+        }
+        const uint32_t j = static_cast<uint32_t>(end - keys);
+        pass_chain(s,
+                   chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                   whole);
+    }
+    *pass.finish() = tags[to];
+    keys[from] = chain_key;
+    keys[to] = carried_key;
+    tags[to] = carried_tag;
+}
+
+}  // namespace
