@@ -425,6 +425,14 @@ int main(int argc, char** argv) {
     // Every set of this process is made from this seed; the same seed gives the same sets in any
     // other process, on any machine.
     benchmark::AddCustomContext("pattern_seed", std::to_string(suite_seed()));
+    // Each pattern as the point of its input family: pattern_NAME = FAMILY:PARAMETER=VALUE.
+    for (InputPattern pattern : all_input_patterns()) {
+        const PatternRecipe recipe = named_pattern_recipe(pattern, suite_seed(), 0);
+        const FamilyInfo& family = family_info(recipe.family);
+        benchmark::AddCustomContext(std::string("pattern_") + pattern_name(pattern),
+                                    std::string(family.name) + ":" + family.parameter + "=" +
+                                        format_parameter_value(recipe.value));
+    }
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
