@@ -6,6 +6,8 @@
 //   slowest_input_search --form sse2|avx2|avx512|neon --sort insert|replace --budget SECONDS
 //                        --seed S [--records N] [--repetitions R] [--keep K] [--out FILE]
 //   slowest_input_search --rebuild LINE     prints the records' digest of a found input's line
+//   slowest_input_search --list-forms       prints the vector forms this build has and this CPU
+//                                           runs, one a line
 //
 // The candidates are the input families' points (input_families.h) with lists of edits (swap two
 // records, shift or reverse a segment, copy a key onto a range). The search is evolutionary: one
@@ -13,7 +15,7 @@
 // two drawn at random), changes its input a little (an edit added, dropped or moved; the family's
 // parameter moved; a new seed) and keeps the child in the slot where it does worse. Every input
 // timed is also kept in an archive, from which the worst are timed again with more repetitions
-// once the budget is spent.
+// once the budget is spent: the worst input of each of the worst families, by each measure.
 //
 // Each input is timed as the straight form, the vector form and the floor of the form's width, in
 // turn, on fresh copies of the records (the order turning each repetition), in the thread's CPU
@@ -77,13 +79,15 @@ struct Options {
     uint32_t keep = 5;
     std::string out;
     std::string rebuild;
+    bool list_forms = false;
 };
 
 [[noreturn]] void usage(const std::string& why) {
     std::fprintf(stderr,
                  "%s\nusage: slowest_input_search --form F --sort insert|replace --budget SECONDS "
                  "--seed S [--records N] [--repetitions R] [--keep K] [--out FILE]\n"
-                 "       slowest_input_search --rebuild LINE\n",
+                 "       slowest_input_search --rebuild LINE\n"
+                 "       slowest_input_search --list-forms\n",
                  why.c_str());
     std::exit(2);
 }
@@ -101,6 +105,10 @@ Options parse_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--list-forms") {
+            options.list_forms = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage(option + " needs a value");
         }
@@ -134,7 +142,7 @@ Options parse_options(int argc, char** argv) {
             usage("unknown option " + option);
         }
     }
-    if (!options.rebuild.empty()) {
+    if (!options.rebuild.empty() || options.list_forms) {
         return options;
     }
     if (options.sort != "insert" && options.sort != "replace") {
@@ -453,8 +461,8 @@ std::string cpu_model() {
 void print_find(std::FILE* out, const char* list, size_t rank, const Candidate& c,
                 const std::string& form) {
     std::fprintf(out,
-                 "find %s %zu: vs_straight=%.3f vs_floor=%.3f straight_ms=%.3f %s_ms=%.3f "
-                 "floor_ms=%.3f digest=0x%016llx input=%s\n",
+                 "find %s %zu: vs_straight=%.3f vs_floor=%.3f straight_ms=%.4g %s_ms=%.4g "
+                 "floor_ms=%.4g digest=0x%016llx input=%s\n",
                  list, rank, c.timing.vs_straight, c.timing.vs_floor, c.timing.straight_ms,
                  form.c_str(), c.timing.form_ms, c.timing.floor_ms,
                  static_cast<unsigned long long>(records_digest(build_records(c.input))),
@@ -467,6 +475,14 @@ int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     if (!options.rebuild.empty()) {
         return rebuild(options.rebuild);
+    }
+    if (options.list_forms) {
+        for (const SortVariant& variant : built_sort_variants()) {
+            if (variant.isa != InstructionSet::kStraight && cpu_runs(variant)) {
+                std::printf("%s\n", variant.name);
+            }
+        }
+        return 0;
     }
     const SortVariant* form = nullptr;
     for (const SortVariant& variant : built_sort_variants()) {
@@ -572,7 +588,18 @@ int main(int argc, char** argv) {
                                : a.timing.vs_floor < b.timing.vs_floor;
         };
         std::sort(ranked.begin(), ranked.end(), lower);
-        ranked.resize(std::min<size_t>(ranked.size(), options.keep));
+        // The worst of each family, so that one shape does not fill the list.
+        std::vector<Candidate> worst;
+        for (const Candidate& c : ranked) {
+            const bool family_listed =
+                std::any_of(worst.begin(), worst.end(), [&c](const Candidate& listed) {
+                    return listed.input.point.family == c.input.point.family;
+                });
+            if (!family_listed && worst.size() < options.keep) {
+                worst.push_back(c);
+            }
+        }
+        ranked = std::move(worst);
         for (Candidate& c : ranked) {
             c.timing = timer.time(c.input, options.final_repetitions);
         }
