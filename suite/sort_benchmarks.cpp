@@ -27,11 +27,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
-    __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define SORTBENCH_GLIBC_X86_FEATURES 1
-#endif
 
 #include "floor.h"
 #include "input_patterns.h"
@@ -395,27 +390,6 @@ void register_all() {
     for (InputPattern pattern : all_input_patterns()) {
         register_pattern(pattern);
     }
-}
-
-// The instruction-set features that the C library itself treats as usable, which pick the memmove
-// the insertion sort's floor runs; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away
-// to time the floor as a CPU of a lower level would run it.
-std::string c_library_copy_features() {
-#if SORTBENCH_GLIBC_X86_FEATURES
-    std::string active;
-    auto note = [&active](const char* name, bool on) {
-        active += std::string(active.empty() ? "" : " ") + name + (on ? "=1" : "=0");
-    };
-    note("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
-    note("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
-    note("AVX2", CPU_FEATURE_ACTIVE(AVX2));
-    note("AVX", CPU_FEATURE_ACTIVE(AVX));
-    note("SSSE3", CPU_FEATURE_ACTIVE(SSSE3));
-    note("ERMS", CPU_FEATURE_ACTIVE(ERMS));
-    return active;
-#else
-    return "unknown";
-#endif
 }
 
 }  // namespace
