@@ -166,7 +166,7 @@ def csv_text(value, column):
         return repr(value) if isinstance(value, float) else str(value)
     if column.endswith("_vs_straight") or column.endswith("_efficiency"):
         return number(value, 3)
-    return number(value, 4)
+    return number(value, 6)
 
 
 def write_tables(runs, out_dir, context):
