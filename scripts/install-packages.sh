@@ -17,8 +17,8 @@ packages=()
 for target in "$@"; do
   case $target in
     linux)
-      packages+=(cmake make g++ libgtest-dev libbenchmark-dev libhwy-dev python3 clang-format gnuplot-nox
-                 file) ;;
+      packages+=(cmake make g++ libgtest-dev libbenchmark-dev libhwy-dev python3 clang-format
+                 gnuplot-nox file) ;;
     cpu-levels)
       packages+=(qemu-user-static) ;;
     aarch64)
