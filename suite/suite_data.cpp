@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SORTBENCH_GLIBC_X86_FEATURES 1
+#endif
 
 #include "sort.h"
 #include "sort_variants.h"
@@ -117,4 +122,22 @@ uint64_t insert_compares(const TestSet& set) {
         }
     }
     return shifts + stops;
+}
+
+std::string c_library_copy_features() {
+#if SORTBENCH_GLIBC_X86_FEATURES
+    std::string active;
+    auto note = [&active](const char* name, bool on) {
+        active += std::string(active.empty() ? "" : " ") + name + (on ? "=1" : "=0");
+    };
+    note("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
+    note("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
+    note("AVX2", CPU_FEATURE_ACTIVE(AVX2));
+    note("AVX", CPU_FEATURE_ACTIVE(AVX));
+    note("SSSE3", CPU_FEATURE_ACTIVE(SSSE3));
+    note("ERMS", CPU_FEATURE_ACTIVE(ERMS));
+    return active;
+#else
+    return "unknown";
+#endif
 }

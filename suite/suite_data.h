@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input_patterns.h"
@@ -35,3 +36,9 @@ uint64_t replace_move_compares(const TestSet& set);
 // Key comparisons the insertion sort makes on the set: one per shift plus one for each record
 // whose shift is stopped by a smaller or equal key.
 uint64_t insert_compares(const TestSet& set);
+
+// The instruction-set features that the C library itself treats as usable, which pick the memmove
+// the insertion sort's floor runs: "AVX512F=1 AVX512VL=1 AVX2=1 ..." ("unknown" off glibc x86).
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away to time the floor as a CPU of a
+// lower level would run it.
+std::string c_library_copy_features();
