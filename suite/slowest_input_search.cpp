@@ -44,7 +44,6 @@
 #include <utility>
 #include <vector>
 
-#include "copy_features.h"
 #include "floor.h"
 #include "found_inputs.h"
 #include "input_families.h"

@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "copy_features.h"
 #include "floor.h"
 #include "input_patterns.h"
 #include "sort.h"

@@ -141,3 +141,25 @@ std::string c_library_copy_features() {
     return "unknown";
 #endif
 }
+
+bool c_library_copies_within(const std::string& form, std::string& in_use) {
+    in_use.clear();
+#if SORTBENCH_GLIBC_X86_FEATURES
+    auto check = [&in_use](const char* name, bool on) {
+        if (on) {
+            in_use += std::string(in_use.empty() ? "" : " ") + name;
+        }
+    };
+    if (form == "sse2" || form == "avx2") {
+        check("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
+        check("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
+    }
+    if (form == "sse2") {
+        check("AVX2", CPU_FEATURE_ACTIVE(AVX2));
+        check("AVX", CPU_FEATURE_ACTIVE(AVX));
+    }
+#else
+    (void)form;
+#endif
+    return in_use.empty();
+}

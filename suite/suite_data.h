@@ -42,3 +42,9 @@ uint64_t insert_compares(const TestSet& set);
 // GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away to time the floor as a CPU of a
 // lower level would run it.
 std::string c_library_copy_features();
+
+// Whether the C library's copies use no vector wider than the form's ("sse2", "avx2", "avx512";
+// any other form passes): for sse2 neither AVX, AVX2 nor AVX-512 may be in use, for avx2 no
+// AVX-512. Where it is not so, `in_use` names the features that are. Where the C library does not
+// say, the answer is true.
+bool c_library_copies_within(const std::string& form, std::string& in_use);
