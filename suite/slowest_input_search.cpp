@@ -171,29 +171,6 @@ uint64_t records_digest(const TestSet& set) {
     return hash;
 }
 
-TestSet build_records(const FoundInput& input) {
-    const uint32_t n = input.point.records;
-    TestSet set{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-    fill_found_input(input, set.keys.data(), set.tags.data());
-    return set;
-}
-
-TestSet stably_sorted(const TestSet& set) {
-    const size_t n = set.keys.size();
-    std::vector<std::pair<uint32_t, uint32_t>> records(n);
-    for (size_t i = 0; i < n; ++i) {
-        records[i] = {set.keys[i], set.tags[i]};
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-    for (size_t i = 0; i < n; ++i) {
-        sorted.keys[i] = records[i].first;
-        sorted.tags[i] = records[i].second;
-    }
-    return sorted;
-}
-
 double thread_cpu_ms() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -225,7 +202,7 @@ public:
 
     // Times the input; ends the process if either sort leaves a wrong result.
     Timing time(const FoundInput& input, uint32_t repetitions) {
-        const TestSet set = build_records(input);
+        const TestSet set = found_input_set(input);
         const TestSet expected = stably_sorted(set);
         const uint32_t n = static_cast<uint32_t>(set.keys.size());
         std::vector<uint32_t> positions;
@@ -434,7 +411,7 @@ int rebuild(const std::string& line) {
         std::fprintf(stderr, "not a found input: %s\n", error.c_str());
         return 2;
     }
-    const TestSet set = build_records(input);
+    const TestSet set = found_input_set(input);
     std::printf("digest=0x%016llx records=%u\n",
                 static_cast<unsigned long long>(records_digest(set)), input.point.records);
     return 0;
@@ -464,7 +441,7 @@ void print_find(std::FILE* out, const char* list, size_t rank, const Candidate& 
                  "floor_ms=%.4g digest=0x%016llx input=%s\n",
                  list, rank, c.timing.vs_straight, c.timing.vs_floor, c.timing.straight_ms,
                  form.c_str(), c.timing.form_ms, c.timing.floor_ms,
-                 static_cast<unsigned long long>(records_digest(build_records(c.input))),
+                 static_cast<unsigned long long>(records_digest(found_input_set(c.input))),
                  found_input_string(c.input).c_str());
 }
 
@@ -526,7 +503,7 @@ int main(int argc, char** argv) {
     std::map<uint64_t, size_t> archived;  // records' digest -> index in the archive
     auto evaluate = [&](const FoundInput& input) {
         Candidate c{input, timer.time(input, options.repetitions)};
-        const uint64_t digest = records_digest(build_records(input));
+        const uint64_t digest = records_digest(found_input_set(input));
         if (archived.emplace(digest, archive.size()).second) {
             archive.push_back(c);
         }

@@ -33,23 +33,52 @@ const TestSet& test_set(InputPattern pattern, uint32_t n) {
     return found->second;
 }
 
+TestSet stably_sorted(const TestSet& set) {
+    const size_t n = set.keys.size();
+    std::vector<std::pair<uint32_t, uint32_t>> records(n);
+    for (size_t i = 0; i < n; ++i) {
+        records[i] = {set.keys[i], set.tags[i]};
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+    for (size_t i = 0; i < n; ++i) {
+        sorted.keys[i] = records[i].first;
+        sorted.tags[i] = records[i].second;
+    }
+    return sorted;
+}
+
 const TestSet& sorted_set(InputPattern pattern, uint32_t n) {
     static std::map<std::pair<InputPattern, uint32_t>, TestSet> sets;
     auto found = sets.find({pattern, n});
     if (found == sets.end()) {
-        const TestSet& set = test_set(pattern, n);
-        std::vector<std::pair<uint32_t, uint32_t>> records(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            records[i] = {set.keys[i], set.tags[i]};
-        }
-        std::stable_sort(records.begin(), records.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-        for (uint32_t i = 0; i < n; ++i) {
-            sorted.keys[i] = records[i].first;
-            sorted.tags[i] = records[i].second;
-        }
-        found = sets.emplace(std::make_pair(pattern, n), std::move(sorted)).first;
+        found = sets.emplace(std::make_pair(pattern, n), stably_sorted(test_set(pattern, n))).first;
+    }
+    return found->second;
+}
+
+TestSet found_input_set(const FoundInput& input) {
+    TestSet set{std::vector<uint32_t>(input.point.records),
+                std::vector<uint32_t>(input.point.records)};
+    fill_found_input(input, set.keys.data(), set.tags.data());
+    return set;
+}
+
+const TestSet& found_test_set(size_t index) {
+    static std::map<size_t, TestSet> sets;
+    auto found = sets.find(index);
+    if (found == sets.end()) {
+        found = sets.emplace(index, found_input_set(kept_found_inputs().at(index))).first;
+    }
+    return found->second;
+}
+
+const TestSet& found_sorted_set(size_t index) {
+    static std::map<size_t, TestSet> sets;
+    auto found = sets.find(index);
+    if (found == sets.end()) {
+        found = sets.emplace(index, stably_sorted(found_test_set(index))).first;
     }
     return found->second;
 }

@@ -1,11 +1,13 @@
-// Inputs shared by the benchmark programs: the seeded input patterns (input_patterns.h) as test
-// sets, and key comparison counts of the straight forms.
+// Inputs shared by the benchmark programs: the seeded input patterns (input_patterns.h) and the
+// kept found inputs (found_inputs.h) as test sets, and key comparison counts of the straight forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "found_inputs.h"
 #include "input_patterns.h"
 
 struct TestSet {
@@ -27,6 +29,18 @@ const TestSet& test_set(InputPattern pattern, uint32_t n);
 // The set stably sorted by key with std::stable_sort: the result every sort must leave. Made once
 // per pattern, n and process.
 const TestSet& sorted_set(InputPattern pattern, uint32_t n);
+
+// The set stably sorted by key with std::stable_sort.
+TestSet stably_sorted(const TestSet& set);
+
+// A found input's records (found_inputs.h), made from its line alone (SORTBENCH_SEED does not
+// change them).
+TestSet found_input_set(const FoundInput& input);
+
+// The kept found input `index` of kept_found_inputs() as a set, and stably sorted; each made once
+// per process.
+const TestSet& found_test_set(size_t index);
+const TestSet& found_sorted_set(size_t index);
 
 // Key comparisons the displacement moves make while the replace sort sorts the set: the scans of
 // the stretches for the chain key, the replace sort's dominant cost (about n * n / 8 on the
