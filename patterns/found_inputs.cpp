@@ -187,6 +187,10 @@ bool parse_found_inputs(const std::string& text, std::vector<FoundInput>& inputs
     std::istringstream lines(text);
     std::string line;
     for (uint32_t number = 1; std::getline(lines, line); ++number) {
+        // A file checked out with CRLF line ends reads as one with LF ends.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         if (line.empty() || line[0] == '#') {
             continue;
         }

@@ -169,6 +169,12 @@ TEST(FoundInputs, FileTextSkipsCommentsAndNamesTheBadLine) {
     EXPECT_EQ(found_input_string(inputs[0]), "stairs_up:w=4:records=50:seed=2 swap:0:49");
     EXPECT_EQ(found_input_string(inputs[1]), "alternating:w=1:records=9:seed=3");
 
+    ASSERT_TRUE(parse_found_inputs("# CRLF\r\n\r\nstairs_up:w=4:records=50:seed=2 swap:0:49\r\n",
+                                   inputs, error))
+        << error;
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(found_input_string(inputs[0]), "stairs_up:w=4:records=50:seed=2 swap:0:49");
+
     inputs.assign(1, inputs[0]);
     EXPECT_FALSE(parse_found_inputs("# first\nstairs_up:w=4:records=50:seed=2\n stairs_up:w=4",
                                     inputs, error));
