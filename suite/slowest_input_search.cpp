@@ -14,8 +14,9 @@
 // slot per family holds the worst input found in it so far; each step draws a slot (the worse of
 // two drawn at random), changes its input a little (an edit added, dropped or moved; the family's
 // parameter moved; a new seed) and keeps the child in the slot where it does worse. Every input
-// timed is also kept in an archive, from which the worst are timed again with more repetitions
-// once the budget is spent: the worst input of each of the worst families, by each measure.
+// timed is also kept in an archive. Once the budget is spent, the worst input of each of the worst
+// families, by each measure, loses the edits it is as bad without, and is timed again with more
+// repetitions.
 //
 // Each input is timed as the straight form, the vector form and the floor of the form's width, in
 // turn, on fresh copies of the records (the order turning each repetition), in the thread's CPU
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,8 @@ constexpr double kShortestTimedMs = 0.5;
 constexpr double kMostRuns = 64;
 // The most edits an input carries.
 constexpr size_t kMostEdits = 12;
+// An edit of a find is left out where the find without it is at most this much less bad.
+constexpr double kShortenSlack = 0.05;
 
 struct Options {
     std::string form;
@@ -576,7 +580,21 @@ int main(int argc, char** argv) {
             }
         }
         ranked = std::move(worst);
+        auto measure = [by_straight](const Timing& t) {
+            return by_straight ? t.vs_straight : t.vs_floor;
+        };
         for (Candidate& c : ranked) {
+            // Each edit, from the last, left out where the input is as bad without it: within
+            // kShortenSlack of the measure the search found, timed as in the search.
+            const double found = measure(c.timing);
+            for (size_t i = c.input.edits.size(); i-- > 0;) {
+                FoundInput shorter = c.input;
+                shorter.edits.erase(shorter.edits.begin() + static_cast<std::ptrdiff_t>(i));
+                const Timing timing = timer.time(shorter, options.repetitions);
+                if (timing.ranked && measure(timing) <= found * (1 + kShortenSlack)) {
+                    c.input = std::move(shorter);
+                }
+            }
             c.timing = timer.time(c.input, options.final_repetitions);
         }
         std::sort(ranked.begin(), ranked.end(), lower);
