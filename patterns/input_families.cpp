@@ -362,14 +362,23 @@ bool recipe_is_valid(const PatternRecipe& recipe) {
 }
 
 std::string format_parameter_value(double value) {
+    // The fewest digits that read back, written without an exponent where some such count of
+    // digits does so (10, not 1e+01).
+    std::string shortest;
     char text[40];
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) {
-            break;
+        if (std::strtod(text, nullptr) != value) {
+            continue;
+        }
+        if (std::strchr(text, 'e') == nullptr) {
+            return text;
+        }
+        if (shortest.empty()) {
+            shortest = text;
         }
     }
-    return text;
+    return shortest.empty() ? text : shortest;
 }
 
 std::string recipe_string(const PatternRecipe& recipe) {

@@ -358,6 +358,9 @@ TEST(PatternRecipes, PrintTheShortestValue) {
     EXPECT_EQ(format_parameter_value(1.25), "1.25");
     EXPECT_EQ(format_parameter_value(-16), "-16");
     EXPECT_EQ(format_parameter_value(65536), "65536");
+    EXPECT_EQ(format_parameter_value(10), "10");
+    EXPECT_EQ(format_parameter_value(4294967295.0), "4294967295");
+    EXPECT_EQ(format_parameter_value(1e-7), "1e-07");
     EXPECT_EQ(format_parameter_value(1.0 / 3), "0.3333333333333333");
     EXPECT_EQ(recipe_string({InputFamily::kOrganPipeOffset, 1, 30000, 20261214}),
               "organ_pipe_offset:offset=1:records=30000:seed=20261214");
