@@ -14,9 +14,11 @@ or "replace faster" where the two sorts' intervals do not overlap, "can't tell" 
 """
 
 import argparse
+import concurrent.futures
 import csv
 import json
 import os
+import queue
 import subprocess
 import sys
 import time
@@ -197,11 +199,14 @@ def write_tables(runs, out_dir, context):
     return rows
 
 
-def run_form(program, form, json_path, args):
+def run_form(program, form, json_path, args, core=None):
+    """Runs sweep_cells for one form (pinned to `core` where given) and returns its parsed JSON;
+    SweepError if it fails or the C library still uses a feature its form's run took away."""
     caps = HWCAPS.get(form)
     env = dict(os.environ, GLIBC_TUNABLES="glibc.cpu.hwcaps=" + ",".join(caps) if caps else "")
+    pin = [] if core is None else ["taskset", "-c", str(core)]
     with open(json_path + ".err", "w", encoding="utf-8") as err:
-        status = subprocess.run([program, f"--form={form}", f"--out={json_path}", *args],
+        status = subprocess.run([*pin, program, f"--form={form}", f"--out={json_path}", *args],
                                 env=env, stdout=subprocess.DEVNULL, stderr=err).returncode
     if status != 0:
         with open(json_path + ".err", encoding="utf-8") as err:
@@ -212,6 +217,35 @@ def run_form(program, form, json_path, args):
     if off and f"{off}=0" not in run["c_library_copy_features"].split():
         raise SweepError(f"the C library still uses {off} under GLIBC_TUNABLES="
                          f"{env['GLIBC_TUNABLES']} ({run['c_library_copy_features']})")
+    return run
+
+
+def run_jobs(jobs, cores):
+    """Runs the jobs (functions of a core, or of None) a core each at a time, the cores taken
+    from `cores`; with one core or none, one after another unpinned. Returns their results in
+    the jobs' order."""
+    if len(cores) < 2:
+        return [job(None) for job in jobs]
+    free = queue.Queue()
+    for core in cores:
+        free.put(core)
+
+    def pinned(job):
+        core = free.get()
+        try:
+            return job(core)
+        finally:
+            free.put(core)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
+        return list(pool.map(pinned, jobs))
+
+
+def merged(parts):
+    """One form's runs over parts of the cells as one run, the cells in the parts' order."""
+    run = dict(parts[0])
+    run["cells"] = [cell for part in parts for cell in part["cells"]]
+    run["stopped"] = [stop for part in parts for stop in part["stopped"]]
     return run
 
 
@@ -226,26 +260,61 @@ def command_run(options, extra):
                            text=True).stdout.split()
     if not forms or forms[0] != "straight":
         raise SweepError(f"sweep_cells lists no straight form first: {forms}")
+    families = subprocess.run([options.program, "--list-families"], check=True,
+                              capture_output=True, text=True).stdout.split()
+    passed = []
+    for arg in extra:
+        if arg.startswith("--families="):
+            families = [name for name in arg[len("--families="):].split(",") if name]
+        else:
+            passed.append(arg)
+    cores = sorted(os.sched_getaffinity(0))[:options.jobs] if options.jobs != 1 else []
     started = time.time()
-    cells = os.path.join(options.out_dir, "cells.txt")
-    runs = [run_form(options.program, "straight", os.path.join(options.out_dir, "straight.json"),
-                     [f"--grid={options.grid}", f"--repetitions={repetitions}",
-                      f"--limit-ms={limit_ms}", f"--cells-out={cells}", *extra])]
-    print(f"straight: {len(runs[0]['cells'])} cells in {time.time() - started:.0f} s",
-          file=sys.stderr)
-    for form in forms[1:]:
-        runs.append(run_form(options.program, form, os.path.join(options.out_dir, form + ".json"),
-                             [f"--cells={cells}", f"--repetitions={repetitions}"]))
-        print(f"{form}: done after {time.time() - started:.0f} s", file=sys.stderr)
+    out = options.out_dir
+
+    # The straight forms first, a family a job: they pick the cells.
+    def straight_job(family):
+        return lambda core: run_form(
+            options.program, "straight", os.path.join(out, f"straight-{family}.json"),
+            [f"--grid={options.grid}", f"--families={family}", f"--repetitions={repetitions}",
+             f"--limit-ms={limit_ms}", f"--cells-out={os.path.join(out, f'cells-{family}.txt')}",
+             *passed], core)
+
+    runs = [merged(run_jobs([straight_job(family) for family in families], cores))]
+    cells = [cell["recipe"] for cell in runs[0]["cells"]]
+    print(f"straight: {len(cells)} cells in {time.time() - started:.0f} s", file=sys.stderr)
+
+    # Each vector form over the same cells, in as many parts as there are cores.
+    parts = max(1, len(cores))
+    chunks = [cells[i::parts] for i in range(parts)]
+    chunks = [chunk for chunk in chunks if chunk]
+
+    def vector_job(form, index):
+        listing = os.path.join(out, f"cells-{form}-{index}.txt")
+        with open(listing, "w", encoding="utf-8") as cell_file:
+            cell_file.write("".join(recipe + "\n" for recipe in chunks[index]))
+        return lambda core: run_form(
+            options.program, form, os.path.join(out, f"{form}-{index}.json"),
+            [f"--cells={listing}", f"--repetitions={repetitions}"], core)
+
+    jobs = [vector_job(form, i) for form in forms[1:] for i in range(len(chunks))]
+    results = run_jobs(jobs, cores)
+    order = {recipe: i for i, recipe in enumerate(cells)}
+    for f, form in enumerate(forms[1:]):
+        run = merged(results[f * len(chunks):(f + 1) * len(chunks)])
+        run["cells"].sort(key=lambda cell: order[cell["recipe"]])
+        runs.append(run)
+    print(f"vector forms: done after {time.time() - started:.0f} s", file=sys.stderr)
     context = {"cpu": cpu_description(), "grid": options.grid, "limit_ms": limit_ms,
                "size_rule": "sizes ascending per family and value; a size is left out (and the "
                             "larger ones) where the slowest straight sort at the size before, "
                             "grown as the square of the size, would take more than limit_ms",
+               "cores": cores or "all the process may use, one run at a time",
                "seconds": round(time.time() - started, 1),
                "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())}
-    rows = write_tables(runs, options.out_dir, context)
-    print(f"{len(rows)} rows of {len(runs[0]['cells'])} cells and {len(runs)} forms in "
-          f"{context['seconds']:.0f} s: {options.out_dir}/sweep.csv, sweep.json", file=sys.stderr)
+    rows = write_tables(runs, out, context)
+    print(f"{len(rows)} rows of {len(cells)} cells and {len(runs)} forms in "
+          f"{context['seconds']:.0f} s: {out}/sweep.csv, sweep.json", file=sys.stderr)
 
 
 def command_tables(options):
@@ -263,6 +332,9 @@ def main(argv):
     run.add_argument("--out-dir", required=True)
     run.add_argument("--repetitions", type=int)
     run.add_argument("--limit-ms", type=float)
+    run.add_argument("--jobs", type=int, default=0,
+                     help="runs at a time, each pinned to a core of its own (default: one per "
+                          "core the process may use; 1: one at a time, unpinned)")
     tables = commands.add_parser("tables")
     tables.add_argument("--out-dir", required=True)
     tables.add_argument("--grid", required=True)

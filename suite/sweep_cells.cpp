@@ -5,6 +5,8 @@
 //
 //   sweep_cells --forms
 //       prints the forms this build has and this CPU runs, the straight one first.
+//   sweep_cells --list-families
+//       prints the input families' names.
 //   sweep_cells --form=straight --grid=quick|full [--families=A,B] [--records=N,M]
 //               [--repetitions=R] [--limit-ms=L] --cells-out=FILE --out=JSON
 //       the straight forms with the widest floors and the reference lines (std::stable_sort,
@@ -381,6 +383,7 @@ void write_json(const std::string& path, const SortVariant& form, const MoveScan
 
 struct Options {
     bool list_forms = false;
+    bool list_families = false;
     std::string form;
     std::string grid;
     std::string cells_in;
@@ -401,6 +404,8 @@ Options parse_options(int argc, char** argv) {
         const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         if (arg == "--forms") {
             o.list_forms = true;
+        } else if (arg == "--list-families") {
+            o.list_families = true;
         } else if (name == "--form") {
             o.form = value;
         } else if (name == "--grid") {
@@ -504,6 +509,12 @@ int main(int argc, char** argv) {
             if (cpu_runs(v)) {
                 std::cout << v.name << "\n";
             }
+        }
+        return 0;
+    }
+    if (o.list_families) {
+        for (const FamilyInfo& info : all_input_families()) {
+            std::cout << info.name << "\n";
         }
         return 0;
     }

@@ -156,10 +156,11 @@ for cell in d["cells"]:
         assert abs(cell[sort + "_vs_straight"] - ratio) < 1e-9 * ratio, cell
 PY
 
-# A limit no larger size can meet: each family and value stops after its smallest size, and the
+# A limit no larger size can meet (and one run at a time, unpinned): each family and value stops
+# after its smallest size, and the
 # cells left out are listed.
 if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/limited" \
-  --families=displaced --records=300,600,1200 --repetitions=1 --limit-ms=0.000001 \
+  --families=displaced --records=300,600,1200 --repetitions=1 --limit-ms=0.000001 --jobs=1 \
   >"$dir/limited.out" 2>&1; then
   fail "sweep.sh with a time limit: $(cat "$dir/limited.out")"
 fi
