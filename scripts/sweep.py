@@ -268,7 +268,9 @@ def command_run(options, extra):
             families = [name for name in arg[len("--families="):].split(",") if name]
         else:
             passed.append(arg)
-    cores = sorted(os.sched_getaffinity(0))[:options.jobs] if options.jobs != 1 else []
+    cores = sorted(os.sched_getaffinity(0))
+    if options.jobs > 0:
+        cores = cores[:options.jobs] if options.jobs > 1 else []
     started = time.time()
     out = options.out_dir
 

@@ -157,8 +157,7 @@ for cell in d["cells"]:
 PY
 
 # A limit no larger size can meet (and one run at a time, unpinned): each family and value stops
-# after its smallest size, and the
-# cells left out are listed.
+# after its smallest size, and the cells left out are listed.
 if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/limited" \
   --families=displaced --records=300,600,1200 --repetitions=1 --limit-ms=0.000001 --jobs=1 \
   >"$dir/limited.out" 2>&1; then
