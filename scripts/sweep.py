@@ -6,6 +6,11 @@ then writes sweep.csv and sweep.json from their JSON.
     python3 scripts/sweep.py run --program SWEEP_CELLS --grid quick|full --out-dir DIR
                              [--repetitions R] [--limit-ms L] [SWEEP_CELLS_ARG...]
     python3 scripts/sweep.py tables --out-dir DIR --grid NAME STRAIGHT_JSON [FORM_JSON...]
+    python3 scripts/sweep.py summary SWEEP_JSON [--speedup-line 1.2] [--floor-line 0.6]
+                             [--min-straight-ms 0] [--all]
+
+The summary gives, per family and vector form, each sort's worst cell against its straight form
+and against its floor, and counts the rows below the lines.
 
 Each cell of the tables is the median of its repetitions, with the smallest and the largest of them
 as its interval (for R repetitions, an interval that holds the true median with probability
@@ -324,6 +329,69 @@ def command_tables(options):
     write_tables(runs, options.out_dir, {"cpu": cpu_description(), "grid": options.grid})
 
 
+def below_lines(rows, speedup_line=1.2, floor_line=0.6, min_straight_ms=0.0):
+    """The vector forms' rows where a sort is less than speedup_line times as fast as its
+    straight form or below floor_line of its floor, as (row, what fell short) pairs; a sort whose
+    straight form takes less than min_straight_ms in the cell is left out."""
+    found = []
+    for row in rows:
+        if row["form"] == "straight":
+            continue
+        short = []
+        for sort in ("insert", "replace"):
+            if row[sort + "_straight_ms"] < min_straight_ms:
+                continue
+            if row[sort + "_vs_straight"] < speedup_line:
+                short.append(f"{sort} {row[sort + '_vs_straight']:.2f}x straight")
+            efficiency = row[sort + "_efficiency"]
+            if efficiency is not None and efficiency < floor_line:
+                short.append(f"{sort} {efficiency:.2f} of floor")
+        if short:
+            found.append((row, short))
+    return found
+
+
+def command_summary(options):
+    """Per family and vector form, the worst cell of each sort against its straight form and
+    against its floor, marked where it is below the lines; then how many cells are below."""
+    rows = load(options.sweep)["cells"]
+    print(f"| family | form | sort | worst x straight (cell) | worst of floor (cell) |")
+    print("|---|---|---|---|---|")
+    keys = []
+    for row in rows:
+        key = (row["family"], row["form"])
+        if row["form"] != "straight" and key not in keys:
+            keys.append(key)
+    for family, form in keys:
+        cells = [r for r in rows if r["family"] == family and r["form"] == form]
+        for sort in ("insert", "replace"):
+            timed = [r for r in cells if r[sort + "_straight_ms"] >= options.min_straight_ms]
+            if not timed:
+                continue
+            worst = min(timed, key=lambda r: r[sort + "_vs_straight"])
+            floors = [r for r in timed if r[sort + "_efficiency"] is not None]
+            least = min(floors, key=lambda r: r[sort + "_efficiency"]) if floors else None
+            ratio = worst[sort + "_vs_straight"]
+            mark = " **below**" if ratio < options.speedup_line else ""
+            text = (f"{ratio:.2f}{mark} ({worst['parameter']}={worst['value']}, "
+                    f"{worst['records']})")
+            floor_text = ""
+            if least:
+                e = least[sort + "_efficiency"]
+                floor_mark = " **below**" if e < options.floor_line else ""
+                floor_text = (f"{e:.2f}{floor_mark} ({least['parameter']}={least['value']}, "
+                              f"{least['records']})")
+            print(f"| {family} | {form} | {sort} | {text} | {floor_text} |")
+    found = below_lines(rows, options.speedup_line, options.floor_line, options.min_straight_ms)
+    print(f"\n{len(found)} of {sum(r['form'] != 'straight' for r in rows)} vector-form rows below "
+          f"{options.speedup_line}x straight or {options.floor_line} of the floor"
+          + (f" (sorts whose straight form takes {options.min_straight_ms} ms or more)"
+             if options.min_straight_ms > 0 else ""))
+    if options.all:
+        for row, short in found:
+            print(f"- {row['recipe']} {row['form']}: {'; '.join(short)}")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -341,10 +409,21 @@ def main(argv):
     tables.add_argument("--out-dir", required=True)
     tables.add_argument("--grid", required=True)
     tables.add_argument("runs", nargs="+")
+    summary = commands.add_parser("summary")
+    summary.add_argument("sweep", help="a sweep.json")
+    summary.add_argument("--speedup-line", type=float, default=1.2)
+    summary.add_argument("--floor-line", type=float, default=0.6)
+    summary.add_argument("--min-straight-ms", type=float, default=0.0,
+                         help="leave out a cell's sort whose straight form takes less")
+    summary.add_argument("--all", action="store_true", help="also list every row below the lines")
     options, extra = parser.parse_known_args(argv)
     try:
         if options.command == "run":
             command_run(options, extra)
+        elif options.command == "summary":
+            if extra:
+                parser.error(f"unknown arguments {extra}")
+            command_summary(options)
         else:
             if extra:
                 parser.error(f"unknown arguments {extra}")
