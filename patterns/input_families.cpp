@@ -345,7 +345,7 @@ void fill_pushed(SplitMix64& rng, uint32_t count, int where, uint32_t* keys, uin
         std::swap(order[t], order[t + rng.below(n - t)]);
     }
     std::vector<uint8_t> pushed(n, 0);
-    std::vector<uint32_t> block(order.begin(), order.begin() + count);
+    std::vector<uint32_t> block(order.data(), order.data() + count);
     std::sort(block.begin(), block.end());
     for (uint32_t key : block) {
         pushed[key] = 1;

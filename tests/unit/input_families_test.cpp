@@ -267,8 +267,10 @@ TEST(InputFamilies, OrganPipes) {
             const std::vector<uint32_t> keys =
                 family_records(InputFamily::kOrganPipePeak, peak, n).keys;
             const uint32_t rising = static_cast<uint32_t>(std::ceil(n * peak / 100));
-            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.begin() + rising)) << n << " " << peak;
-            EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend() - rising)) << n << " " << peak;
+            const std::vector<uint32_t> up(keys.data(), keys.data() + rising);
+            const std::vector<uint32_t> down(keys.data() + rising, keys.data() + n);
+            EXPECT_TRUE(std::is_sorted(up.begin(), up.end())) << n << " " << peak;
+            EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << n << " " << peak;
             // Both ends at key 0, but where the peak is an end itself (0 % or 100 %).
             EXPECT_EQ(keys.front(), rising == 0 ? n - 1 : 0u) << n << " " << peak;
             EXPECT_EQ(keys.back(), rising == n ? n - 1 : 0u) << n << " " << peak;
@@ -305,9 +307,10 @@ TEST(InputFamilies, SortedWithRecordsOutOfPlace) {
             const uint32_t at = family == InputFamily::kPushedFront    ? 0
                                 : family == InputFamily::kPushedMiddle ? (n - count) / 2
                                                                        : n - count;
-            std::vector<uint32_t> block(keys.begin() + at, keys.begin() + at + count);
-            std::vector<uint32_t> rest(keys.begin(), keys.begin() + at);
-            rest.insert(rest.end(), keys.begin() + at + count, keys.end());
+            const uint32_t* k = keys.data();
+            std::vector<uint32_t> block(k + at, k + at + count);
+            std::vector<uint32_t> rest(k, k + at);
+            rest.insert(rest.end(), k + at + count, k + n);
             EXPECT_TRUE(std::is_sorted(block.begin(), block.end()));
             EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
             EXPECT_FALSE(std::is_sorted(keys.begin(), keys.end()))
@@ -332,7 +335,7 @@ TEST(InputFamilies, SortedWithRecordsOutOfPlace) {
             ASSERT_EQ(keys[i], i);
         }
         EXPECT_LT(*std::max_element(keys.begin(), keys.end()), n);
-        const std::vector<uint32_t> tail_keys(keys.end() - tail, keys.end());
+        const std::vector<uint32_t> tail_keys(keys.data() + n - tail, keys.data() + n);
         EXPECT_FALSE(std::is_sorted(tail_keys.begin(), tail_keys.end())) << q;
     }
     // Alternating blocks: the even blocks hold 0, 1, 2, ... and the odd ones n, n + 1, ...
