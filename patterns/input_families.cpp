@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "input_patterns.h"
@@ -226,12 +229,12 @@ uint32_t run_start(uint64_t run, uint64_t runs, uint32_t n) {
 // `count` distinct keys drawn at random, then each record's key one of them at random.
 void fill_distinct_keys(SplitMix64& rng, uint32_t count, uint32_t* keys, uint32_t n) {
     std::vector<uint32_t> distinct;
-    std::vector<uint32_t> seen;  // `distinct`, sorted, to find a repeated draw
+    std::unordered_set<uint32_t> seen;  // the keys of `distinct`, to find a repeated draw
+    distinct.reserve(count);
+    seen.reserve(count);
     while (distinct.size() < count) {
         const uint32_t key = static_cast<uint32_t>(rng.next() >> 32);
-        const auto place = std::lower_bound(seen.begin(), seen.end(), key);
-        if (place == seen.end() || *place != key) {
-            seen.insert(place, key);
+        if (seen.insert(key).second) {
             distinct.push_back(key);
         }
     }
@@ -267,21 +270,57 @@ double portable_exp(double x) {
     const double r = x - k * ln2;
     double term = 1;
     double sum = 1;
-    for (int i = 1; i < 30; ++i) {
+    for (int i = 1; i < 22; ++i) {  // |r| < ln 2: the 22nd term is below 1e-22
         term *= r / i;
         sum += term;
     }
     return std::ldexp(sum, k);
 }
 
-void fill_zipf_keys(SplitMix64& rng, double exponent, uint32_t* keys, uint32_t n) {
-    // cumulative[j] is the weight of ranks 1..j+1.
-    std::vector<double> cumulative(kZipfRanks);
+// ln(j) for the ranks j = 1..kZipfRanks, made once.
+const std::vector<double>& rank_logs() {
+    static const std::vector<double> logs = [] {
+        std::vector<double> made(kZipfRanks);
+        for (uint32_t j = 0; j < kZipfRanks; ++j) {
+            made[j] = portable_log(j + 1.0);
+        }
+        return made;
+    }();
+    return logs;
+}
+
+// The Zipf family's cumulative weights for an exponent: entry j the weight of ranks 1..j+1. The
+// last few exponents' tables are kept, as the tests and the sweep make many inputs of one.
+std::shared_ptr<const std::vector<double>> zipf_cumulative(double exponent) {
+    static std::mutex guard;
+    static std::vector<std::pair<double, std::shared_ptr<const std::vector<double>>>> kept;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        for (const auto& [kept_exponent, table] : kept) {
+            if (kept_exponent == exponent) {
+                return table;
+            }
+        }
+    }
+    auto made = std::make_shared<std::vector<double>>(kZipfRanks);
+    const std::vector<double>& logs = rank_logs();
     double total = 0;
     for (uint32_t j = 0; j < kZipfRanks; ++j) {
-        total += portable_exp(-exponent * portable_log(j + 1.0));
-        cumulative[j] = total;
+        total += portable_exp(-exponent * logs[j]);
+        (*made)[j] = total;
     }
+    const std::lock_guard<std::mutex> lock(guard);
+    if (kept.size() >= 8) {
+        kept.erase(kept.begin());
+    }
+    kept.emplace_back(exponent, made);
+    return made;
+}
+
+void fill_zipf_keys(SplitMix64& rng, double exponent, uint32_t* keys, uint32_t n) {
+    const std::shared_ptr<const std::vector<double>> table = zipf_cumulative(exponent);
+    const std::vector<double>& cumulative = *table;
+    const double total = cumulative.back();
     for (uint32_t i = 0; i < n; ++i) {
         const double draw = static_cast<double>(rng.next() >> 11) * 0x1p-53 * total;
         const auto rank = std::upper_bound(cumulative.begin(), cumulative.end(), draw);
@@ -306,7 +345,7 @@ void fill_pushed(SplitMix64& rng, uint32_t count, int where, uint32_t* keys, uin
         std::swap(order[t], order[t + rng.below(n - t)]);
     }
     std::vector<uint8_t> pushed(n, 0);
-    std::vector<uint32_t> block(order.begin(), order.begin() + count);
+    std::vector<uint32_t> block(order.data(), order.data() + count);
     std::sort(block.begin(), block.end());
     for (uint32_t key : block) {
         pushed[key] = 1;
@@ -362,14 +401,23 @@ bool recipe_is_valid(const PatternRecipe& recipe) {
 }
 
 std::string format_parameter_value(double value) {
+    // The fewest digits that read back, written without an exponent where some such count of
+    // digits does so (10, not 1e+01).
+    std::string shortest;
     char text[40];
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) {
-            break;
+        if (std::strtod(text, nullptr) != value) {
+            continue;
+        }
+        if (std::strchr(text, 'e') == nullptr) {
+            return text;
+        }
+        if (shortest.empty()) {
+            shortest = text;
         }
     }
-    return text;
+    return shortest.empty() ? text : shortest;
 }
 
 std::string recipe_string(const PatternRecipe& recipe) {

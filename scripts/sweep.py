@@ -6,6 +6,11 @@ then writes sweep.csv and sweep.json from their JSON.
     python3 scripts/sweep.py run --program SWEEP_CELLS --grid quick|full --out-dir DIR
                              [--repetitions R] [--limit-ms L] [SWEEP_CELLS_ARG...]
     python3 scripts/sweep.py tables --out-dir DIR --grid NAME STRAIGHT_JSON [FORM_JSON...]
+    python3 scripts/sweep.py summary SWEEP_JSON [--speedup-line 1.2] [--floor-line 0.6]
+                             [--min-straight-ms 0] [--all]
+
+The summary gives, per family and vector form, each sort's worst cell against its straight form
+and against its floor, and counts the rows below the lines.
 
 Each cell of the tables is the median of its repetitions, with the smallest and the largest of them
 as its interval (for R repetitions, an interval that holds the true median with probability
@@ -14,9 +19,11 @@ or "replace faster" where the two sorts' intervals do not overlap, "can't tell" 
 """
 
 import argparse
+import concurrent.futures
 import csv
 import json
 import os
+import queue
 import subprocess
 import sys
 import time
@@ -197,11 +204,14 @@ def write_tables(runs, out_dir, context):
     return rows
 
 
-def run_form(program, form, json_path, args):
+def run_form(program, form, json_path, args, core=None):
+    """Runs sweep_cells for one form (pinned to `core` where given) and returns its parsed JSON;
+    SweepError if it fails or the C library still uses a feature its form's run took away."""
     caps = HWCAPS.get(form)
     env = dict(os.environ, GLIBC_TUNABLES="glibc.cpu.hwcaps=" + ",".join(caps) if caps else "")
+    pin = [] if core is None else ["taskset", "-c", str(core)]
     with open(json_path + ".err", "w", encoding="utf-8") as err:
-        status = subprocess.run([program, f"--form={form}", f"--out={json_path}", *args],
+        status = subprocess.run([*pin, program, f"--form={form}", f"--out={json_path}", *args],
                                 env=env, stdout=subprocess.DEVNULL, stderr=err).returncode
     if status != 0:
         with open(json_path + ".err", encoding="utf-8") as err:
@@ -212,6 +222,35 @@ def run_form(program, form, json_path, args):
     if off and f"{off}=0" not in run["c_library_copy_features"].split():
         raise SweepError(f"the C library still uses {off} under GLIBC_TUNABLES="
                          f"{env['GLIBC_TUNABLES']} ({run['c_library_copy_features']})")
+    return run
+
+
+def run_jobs(jobs, cores):
+    """Runs the jobs (functions of a core, or of None) a core each at a time, the cores taken
+    from `cores`; with one core or none, one after another unpinned. Returns their results in
+    the jobs' order."""
+    if len(cores) < 2:
+        return [job(None) for job in jobs]
+    free = queue.Queue()
+    for core in cores:
+        free.put(core)
+
+    def pinned(job):
+        core = free.get()
+        try:
+            return job(core)
+        finally:
+            free.put(core)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
+        return list(pool.map(pinned, jobs))
+
+
+def merged(parts):
+    """One form's runs over parts of the cells as one run, the cells in the parts' order."""
+    run = dict(parts[0])
+    run["cells"] = [cell for part in parts for cell in part["cells"]]
+    run["stopped"] = [stop for part in parts for stop in part["stopped"]]
     return run
 
 
@@ -226,31 +265,131 @@ def command_run(options, extra):
                            text=True).stdout.split()
     if not forms or forms[0] != "straight":
         raise SweepError(f"sweep_cells lists no straight form first: {forms}")
+    families = subprocess.run([options.program, "--list-families"], check=True,
+                              capture_output=True, text=True).stdout.split()
+    passed = []
+    for arg in extra:
+        if arg.startswith("--families="):
+            families = [name for name in arg[len("--families="):].split(",") if name]
+        else:
+            passed.append(arg)
+    cores = sorted(os.sched_getaffinity(0))
+    if options.jobs > 0:
+        cores = cores[:options.jobs] if options.jobs > 1 else []
     started = time.time()
-    cells = os.path.join(options.out_dir, "cells.txt")
-    runs = [run_form(options.program, "straight", os.path.join(options.out_dir, "straight.json"),
-                     [f"--grid={options.grid}", f"--repetitions={repetitions}",
-                      f"--limit-ms={limit_ms}", f"--cells-out={cells}", *extra])]
-    print(f"straight: {len(runs[0]['cells'])} cells in {time.time() - started:.0f} s",
-          file=sys.stderr)
-    for form in forms[1:]:
-        runs.append(run_form(options.program, form, os.path.join(options.out_dir, form + ".json"),
-                             [f"--cells={cells}", f"--repetitions={repetitions}"]))
-        print(f"{form}: done after {time.time() - started:.0f} s", file=sys.stderr)
+    out = options.out_dir
+
+    # The straight forms first, a family a job: they pick the cells.
+    def straight_job(family):
+        return lambda core: run_form(
+            options.program, "straight", os.path.join(out, f"straight-{family}.json"),
+            [f"--grid={options.grid}", f"--families={family}", f"--repetitions={repetitions}",
+             f"--limit-ms={limit_ms}", f"--cells-out={os.path.join(out, f'cells-{family}.txt')}",
+             *passed], core)
+
+    runs = [merged(run_jobs([straight_job(family) for family in families], cores))]
+    cells = [cell["recipe"] for cell in runs[0]["cells"]]
+    print(f"straight: {len(cells)} cells in {time.time() - started:.0f} s", file=sys.stderr)
+
+    # Each vector form over the same cells, in as many parts as there are cores.
+    parts = max(1, len(cores))
+    chunks = [cells[i::parts] for i in range(parts)]
+    chunks = [chunk for chunk in chunks if chunk]
+
+    def vector_job(form, index):
+        listing = os.path.join(out, f"cells-{form}-{index}.txt")
+        with open(listing, "w", encoding="utf-8") as cell_file:
+            cell_file.write("".join(recipe + "\n" for recipe in chunks[index]))
+        return lambda core: run_form(
+            options.program, form, os.path.join(out, f"{form}-{index}.json"),
+            [f"--cells={listing}", f"--repetitions={repetitions}"], core)
+
+    jobs = [vector_job(form, i) for form in forms[1:] for i in range(len(chunks))]
+    results = run_jobs(jobs, cores)
+    order = {recipe: i for i, recipe in enumerate(cells)}
+    for f, form in enumerate(forms[1:]):
+        run = merged(results[f * len(chunks):(f + 1) * len(chunks)])
+        run["cells"].sort(key=lambda cell: order[cell["recipe"]])
+        runs.append(run)
+    print(f"vector forms: done after {time.time() - started:.0f} s", file=sys.stderr)
     context = {"cpu": cpu_description(), "grid": options.grid, "limit_ms": limit_ms,
                "size_rule": "sizes ascending per family and value; a size is left out (and the "
                             "larger ones) where the slowest straight sort at the size before, "
                             "grown as the square of the size, would take more than limit_ms",
+               "cores": cores or "all the process may use, one run at a time",
                "seconds": round(time.time() - started, 1),
                "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())}
-    rows = write_tables(runs, options.out_dir, context)
-    print(f"{len(rows)} rows of {len(runs[0]['cells'])} cells and {len(runs)} forms in "
-          f"{context['seconds']:.0f} s: {options.out_dir}/sweep.csv, sweep.json", file=sys.stderr)
+    rows = write_tables(runs, out, context)
+    print(f"{len(rows)} rows of {len(cells)} cells and {len(runs)} forms in "
+          f"{context['seconds']:.0f} s: {out}/sweep.csv, sweep.json", file=sys.stderr)
 
 
 def command_tables(options):
     runs = [load(path) for path in options.runs]
     write_tables(runs, options.out_dir, {"cpu": cpu_description(), "grid": options.grid})
+
+
+def below_lines(rows, speedup_line=1.2, floor_line=0.6, min_straight_ms=0.0):
+    """The vector forms' rows where a sort is less than speedup_line times as fast as its
+    straight form or below floor_line of its floor, as (row, what fell short) pairs; a sort whose
+    straight form takes less than min_straight_ms in the cell is left out."""
+    found = []
+    for row in rows:
+        if row["form"] == "straight":
+            continue
+        short = []
+        for sort in ("insert", "replace"):
+            if row[sort + "_straight_ms"] < min_straight_ms:
+                continue
+            if row[sort + "_vs_straight"] < speedup_line:
+                short.append(f"{sort} {row[sort + '_vs_straight']:.2f}x straight")
+            efficiency = row[sort + "_efficiency"]
+            if efficiency is not None and efficiency < floor_line:
+                short.append(f"{sort} {efficiency:.2f} of floor")
+        if short:
+            found.append((row, short))
+    return found
+
+
+def command_summary(options):
+    """Per family and vector form, the worst cell of each sort against its straight form and
+    against its floor, marked where it is below the lines; then how many cells are below."""
+    rows = load(options.sweep)["cells"]
+    print(f"| family | form | sort | worst x straight (cell) | worst of floor (cell) |")
+    print("|---|---|---|---|---|")
+    keys = []
+    for row in rows:
+        key = (row["family"], row["form"])
+        if row["form"] != "straight" and key not in keys:
+            keys.append(key)
+    for family, form in keys:
+        cells = [r for r in rows if r["family"] == family and r["form"] == form]
+        for sort in ("insert", "replace"):
+            timed = [r for r in cells if r[sort + "_straight_ms"] >= options.min_straight_ms]
+            if not timed:
+                continue
+            worst = min(timed, key=lambda r: r[sort + "_vs_straight"])
+            floors = [r for r in timed if r[sort + "_efficiency"] is not None]
+            least = min(floors, key=lambda r: r[sort + "_efficiency"]) if floors else None
+            ratio = worst[sort + "_vs_straight"]
+            mark = " **below**" if ratio < options.speedup_line else ""
+            text = (f"{ratio:.2f}{mark} ({worst['parameter']}={worst['value']}, "
+                    f"{worst['records']})")
+            floor_text = ""
+            if least:
+                e = least[sort + "_efficiency"]
+                floor_mark = " **below**" if e < options.floor_line else ""
+                floor_text = (f"{e:.2f}{floor_mark} ({least['parameter']}={least['value']}, "
+                              f"{least['records']})")
+            print(f"| {family} | {form} | {sort} | {text} | {floor_text} |")
+    found = below_lines(rows, options.speedup_line, options.floor_line, options.min_straight_ms)
+    print(f"\n{len(found)} of {sum(r['form'] != 'straight' for r in rows)} vector-form rows below "
+          f"{options.speedup_line}x straight or {options.floor_line} of the floor"
+          + (f" (sorts whose straight form takes {options.min_straight_ms} ms or more)"
+             if options.min_straight_ms > 0 else ""))
+    if options.all:
+        for row, short in found:
+            print(f"- {row['recipe']} {row['form']}: {'; '.join(short)}")
 
 
 def main(argv):
@@ -263,14 +402,28 @@ def main(argv):
     run.add_argument("--out-dir", required=True)
     run.add_argument("--repetitions", type=int)
     run.add_argument("--limit-ms", type=float)
+    run.add_argument("--jobs", type=int, default=0,
+                     help="runs at a time, each pinned to a core of its own (default: one per "
+                          "core the process may use; 1: one at a time, unpinned)")
     tables = commands.add_parser("tables")
     tables.add_argument("--out-dir", required=True)
     tables.add_argument("--grid", required=True)
     tables.add_argument("runs", nargs="+")
+    summary = commands.add_parser("summary")
+    summary.add_argument("sweep", help="a sweep.json")
+    summary.add_argument("--speedup-line", type=float, default=1.2)
+    summary.add_argument("--floor-line", type=float, default=0.6)
+    summary.add_argument("--min-straight-ms", type=float, default=0.0,
+                         help="leave out a cell's sort whose straight form takes less")
+    summary.add_argument("--all", action="store_true", help="also list every row below the lines")
     options, extra = parser.parse_known_args(argv)
     try:
         if options.command == "run":
             command_run(options, extra)
+        elif options.command == "summary":
+            if extra:
+                parser.error(f"unknown arguments {extra}")
+            command_summary(options)
         else:
             if extra:
                 parser.error(f"unknown arguments {extra}")

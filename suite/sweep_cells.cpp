@@ -5,6 +5,8 @@
 //
 //   sweep_cells --forms
 //       prints the forms this build has and this CPU runs, the straight one first.
+//   sweep_cells --list-families
+//       prints the input families' names.
 //   sweep_cells --form=straight --grid=quick|full [--families=A,B] [--records=N,M]
 //               [--repetitions=R] [--limit-ms=L] --cells-out=FILE --out=JSON
 //       the straight forms with the widest floors and the reference lines (std::stable_sort,
@@ -86,6 +88,7 @@ struct Line {
     std::string name;
     std::function<void(TestSet& work)> run;
     bool checked;  // a sort, whose result must be the stable order
+    bool packed;   // a sort of the records packed into 64-bit numbers (reference_sorts.h)
     std::vector<double> ms;
 };
 
@@ -175,13 +178,13 @@ std::vector<Line> cell_lines(const SortVariant& form, const FloorWork& floor, co
         };
     };
     const SortVariant& straight_form = built_sort_variants().front();
-    lines.push_back({"insert", insert_line(form), true, {}});
+    lines.push_back({"insert", insert_line(form), true, false, {}});
     if (!straight) {
-        lines.push_back({"insert_straight", insert_line(straight_form), true, {}});
+        lines.push_back({"insert_straight", insert_line(straight_form), true, false, {}});
     }
-    lines.push_back({"replace", replace_line(form), true, {}});
+    lines.push_back({"replace", replace_line(form), true, false, {}});
     if (!straight) {
-        lines.push_back({"replace_straight", replace_line(straight_form), true, {}});
+        lines.push_back({"replace_straight", replace_line(straight_form), true, false, {}});
     }
     const FloorWork* work = &floor;
     lines.push_back({"insert_floor",
@@ -190,6 +193,7 @@ std::vector<Line> cell_lines(const SortVariant& form, const FloorWork& floor, co
                                               work->insert_positions.data(),
                                               static_cast<uint32_t>(w.keys.size()));
                      },
+                     false,
                      false,
                      {}});
     const MoveScan* floor_scan = &scan;
@@ -204,22 +208,22 @@ std::vector<Line> cell_lines(const SortVariant& form, const FloorWork& floor, co
              replay_replace_writes(w.keys.data(), w.tags.data(), r, *buffer);
          },
          false,
+         false,
          {}});
     if (straight) {
         std::vector<uint64_t>* p = &packed;
         auto packed_sort = [p](void (*sort)(uint64_t*, uint32_t)) {
+            // run_line packs the records before the timing and unpacks them after it;
+            // pack_unpack times the two apart.
             return [p, sort](TestSet& w) {
-                const uint32_t n = static_cast<uint32_t>(w.keys.size());
-                // Packing and unpacking are timed apart (pack_unpack): here they run outside the
-                // timing in the caller's copy, see run_line.
-                sort(p->data(), n);
+                sort(p->data(), static_cast<uint32_t>(w.keys.size()));
                 keep(p->data());
             };
         };
-        lines.push_back({"std_stable_sort", packed_sort(std_stable_sort_packed), true, {}});
-        lines.push_back({"std_sort", packed_sort(std_sort_packed), true, {}});
+        lines.push_back({"std_stable_sort", packed_sort(std_stable_sort_packed), true, true, {}});
+        lines.push_back({"std_sort", packed_sort(std_sort_packed), true, true, {}});
         if (vqsort_built()) {
-            lines.push_back({"vqsort", packed_sort(vqsort_packed), true, {}});
+            lines.push_back({"vqsort", packed_sort(vqsort_packed), true, true, {}});
         }
         lines.push_back({"pack_unpack",
                          [p](TestSet& w) {
@@ -229,13 +233,10 @@ std::vector<Line> cell_lines(const SortVariant& form, const FloorWork& floor, co
                              unpack_records(p->data(), w.keys.data(), w.tags.data(), n);
                          },
                          false,
+                         false,
                          {}});
     }
     return lines;
-}
-
-bool is_packed_sort(const std::string& name) {
-    return name == "std_stable_sort" || name == "std_sort" || name == "vqsort";
 }
 
 // One repetition of one line on a fresh copy of the set; a sort's result is checked.
@@ -243,8 +244,7 @@ void run_line(Line& line, const TestSet& set, const TestSet& sorted, TestSet& wo
               std::vector<uint64_t>& packed, const std::string& where) {
     copy_set(set, work);
     const uint32_t n = static_cast<uint32_t>(set.keys.size());
-    const bool packed_sort = is_packed_sort(line.name);
-    if (packed_sort) {
+    if (line.packed) {
         pack_records(set.keys.data(), set.tags.data(), packed.data(), n);
     }
     const double start = thread_cpu_ms();
@@ -252,7 +252,7 @@ void run_line(Line& line, const TestSet& set, const TestSet& sorted, TestSet& wo
     keep(work.keys.data());
     keep(work.tags.data());
     line.ms.push_back(thread_cpu_ms() - start);
-    if (packed_sort) {
+    if (line.packed) {
         unpack_records(packed.data(), work.keys.data(), work.tags.data(), n);
     }
     if (line.checked && (work.keys != sorted.keys || work.tags != sorted.tags)) {
@@ -381,6 +381,7 @@ void write_json(const std::string& path, const SortVariant& form, const MoveScan
 
 struct Options {
     bool list_forms = false;
+    bool list_families = false;
     std::string form;
     std::string grid;
     std::string cells_in;
@@ -401,6 +402,8 @@ Options parse_options(int argc, char** argv) {
         const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         if (arg == "--forms") {
             o.list_forms = true;
+        } else if (arg == "--list-families") {
+            o.list_families = true;
         } else if (name == "--form") {
             o.form = value;
         } else if (name == "--grid") {
@@ -504,6 +507,12 @@ int main(int argc, char** argv) {
             if (cpu_runs(v)) {
                 std::cout << v.name << "\n";
             }
+        }
+        return 0;
+    }
+    if (o.list_families) {
+        for (const FamilyInfo& info : all_input_families()) {
+            std::cout << info.name << "\n";
         }
         return 0;
     }

@@ -71,7 +71,7 @@ fi
 csv=$dir/planted/sweep.csv
 [ "$(head -1 "$csv" | cut -d, -f1-22)" = "$header" ] || fail "header: $(head -1 "$csv")"
 expect_row() {
-  grep -qxF "$1" "$csv" || fail "no row $1 in: $(cat "$csv")"
+  grep -qxF -- "$1" "$csv" || fail "no row $1 in: $(cat "$csv")"
 }
 # Straight rows: ratios 1, no efficiency, the straight medians repeated at the end; the reference
 # columns' medians on every row of the cell, vqsort blank where it was not built.
@@ -96,6 +96,29 @@ assert d["context"]["seed"] == "7" and d["context"]["forms"]["avx2"]["floor_scan
 assert len(d["cells"]) == 6 and d["cells"][1]["replace_efficiency"] == 0.5, d["cells"][1]
 assert d["cells"][0]["vqsort_ms"] is None and d["cells"][0]["insert_efficiency"] is None
 PY
+
+# The summary of the planted tables: per family and form each sort's worst cell, marked where it is
+# below 1.2 times its straight form or 0.6 of its floor, and the rows below either line.
+summary=$(python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --all 2>&1) ||
+  fail "summary: $summary"
+expect_line() {
+  grep -qxF -- "$1" <<<"$summary" || fail "no line $1 in: $summary"
+}
+expect_line "| distinct_keys | avx2 | insert | 1.00 **below** (k=2, 200) | 0.50 **below** (k=2, 100) |"
+expect_line "| distinct_keys | avx2 | replace | 1.00 **below** (k=2, 200) | 0.50 **below** (k=2, 100) |"
+expect_line "| zipf_keys | avx2 | insert | 5.00 (s=0.5, 100) | 0.25 **below** (s=0.5, 100) |"
+expect_line "| zipf_keys | avx2 | replace | 1.00 **below** (s=0.5, 100) | 0.80 (s=0.5, 100) |"
+expect_line "3 of 3 vector-form rows below 1.2x straight or 0.6 of the floor"
+expect_line "- zipf_keys:s=0.5:records=100:seed=7 avx2: insert 0.25 of floor; replace 1.00x straight"
+# A sort whose straight form takes less than the given time is left out: at 6 ms only the zipf
+# cell's insertion sort (20 ms straight) and the first cell's replace sort (10 ms) remain.
+summary=$(python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --min-straight-ms 6 \
+  --all 2>&1) || fail "summary with a least time: $summary"
+expect_line "| zipf_keys | avx2 | insert | 5.00 (s=0.5, 100) | 0.25 **below** (s=0.5, 100) |"
+expect_line "| distinct_keys | avx2 | replace | 2.50 (k=2, 100) | 0.50 **below** (k=2, 100) |"
+grep -q "| zipf_keys | avx2 | replace" <<<"$summary" && fail "a fast straight sort kept: $summary"
+expect_line "2 of 3 vector-form rows below 1.2x straight or 0.6 of the floor (sorts whose straight \
+form takes 6.0 ms or more)"
 
 # Refusals: a vector run that lacks a cell, and runs that do not start with the straight form's.
 python3 - "$dir/avx2.json" "$dir/short.json" <<'PY'
@@ -156,10 +179,10 @@ for cell in d["cells"]:
         assert abs(cell[sort + "_vs_straight"] - ratio) < 1e-9 * ratio, cell
 PY
 
-# A limit no larger size can meet: each family and value stops after its smallest size, and the
-# cells left out are listed.
+# A limit no larger size can meet (and one run at a time, unpinned): each family and value stops
+# after its smallest size, and the cells left out are listed.
 if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/limited" \
-  --families=displaced --records=300,600,1200 --repetitions=1 --limit-ms=0.000001 \
+  --families=displaced --records=300,600,1200 --repetitions=1 --limit-ms=0.000001 --jobs=1 \
   >"$dir/limited.out" 2>&1; then
   fail "sweep.sh with a time limit: $(cat "$dir/limited.out")"
 fi

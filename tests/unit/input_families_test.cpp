@@ -143,6 +143,53 @@ TEST(InputFamilies, NamedPatternsArePointsOfTheFamilies) {
     EXPECT_NE(std::find(quick.begin(), quick.end(), 1.0), quick.end());
 }
 
+// The records of a recipe are the same on every platform the tests run on (x86-64, 32-bit
+// Windows, AArch64 under its emulator): the families' fingerprints (FNV-1a over the keys of 5000
+// records from the default seed) as this x86-64 machine made them, the Zipf family, whose weights
+// are floating-point numbers, at every value of its grid. A change of a family's records must
+// change its entry here too, on purpose.
+TEST(InputFamilies, GiveTheSameRecordsOnEveryPlatform) {
+    struct Fingerprint {
+        InputFamily family;
+        double value;
+        uint64_t keys_hash;
+    };
+    const Fingerprint fingerprints[] = {
+        {InputFamily::kProgramKeys, 32767, 0x882b14d1709e8199ull},
+        {InputFamily::kRandomBits, 32, 0x9aac1cb0f26ae79full},
+        {InputFamily::kDistinctKeys, 256, 0x41a1b4100673376full},
+        {InputFamily::kZipfKeys, 0.5, 0x75e2df7bb888b594ull},
+        {InputFamily::kZipfKeys, 0.75, 0x13d56a30141f65e0ull},
+        {InputFamily::kZipfKeys, 1, 0x5c069255547c4280ull},
+        {InputFamily::kZipfKeys, 1.25, 0xba1ce453c20719bbull},
+        {InputFamily::kZipfKeys, 1.5, 0xf5d96ecff67590cfull},
+        {InputFamily::kZipfKeys, 1.75, 0xd63b617dba6cef67ull},
+        {InputFamily::kZipfKeys, 2, 0xd6c7dba2f5fa42f0ull},
+        {InputFamily::kAscendingRuns, 8, 0x9ec092e90926d7a3ull},
+        {InputFamily::kDescendingRuns, 8, 0xda12a19b4619c6a3ull},
+        {InputFamily::kMixedRuns, 8, 0x0b82701ff2cd4aa3ull},
+        {InputFamily::kStairsUp, 64, 0xe4ca16c2f684e923ull},
+        {InputFamily::kStairsDown, 64, 0x91779d291ef66723ull},
+        {InputFamily::kOrganPipePeak, 50, 0xbf586c7c8d8ab123ull},
+        {InputFamily::kOrganPipeOffset, 1, 0xf38d5b9287a1cf1full},
+        {InputFamily::kPushedFront, 16, 0x3fbc85fe9e77af0dull},
+        {InputFamily::kPushedMiddle, 16, 0x423ac63a0ab3bc3dull},
+        {InputFamily::kPushedEnd, 16, 0xa3c3396bb75812d9ull},
+        {InputFamily::kDisplaced, 2, 0x5b2212c438c1fb7full},
+        {InputFamily::kRandomTail, 10, 0xd9c86c91a7702922ull},
+        {InputFamily::kAlternating, 16, 0x9fbb7205d387ae83ull},
+    };
+    for (const Fingerprint& f : fingerprints) {
+        const Records r = family_records(f.family, f.value, 5000, kDefaultPatternSeed);
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t key : r.keys) {
+            hash = (hash ^ key) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, f.keys_hash)
+            << recipe_string({f.family, f.value, 5000, kDefaultPatternSeed});
+    }
+}
+
 TEST(InputFamilies, RandomFamiliesChangeWithTheSeedAndTheValue) {
     const std::pair<InputFamily, double> random_points[] = {
         {InputFamily::kProgramKeys, 32767}, {InputFamily::kRandomBits, 16},
@@ -267,8 +314,10 @@ TEST(InputFamilies, OrganPipes) {
             const std::vector<uint32_t> keys =
                 family_records(InputFamily::kOrganPipePeak, peak, n).keys;
             const uint32_t rising = static_cast<uint32_t>(std::ceil(n * peak / 100));
-            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.begin() + rising)) << n << " " << peak;
-            EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend() - rising)) << n << " " << peak;
+            const std::vector<uint32_t> up(keys.data(), keys.data() + rising);
+            const std::vector<uint32_t> down(keys.data() + rising, keys.data() + n);
+            EXPECT_TRUE(std::is_sorted(up.begin(), up.end())) << n << " " << peak;
+            EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << n << " " << peak;
             // Both ends at key 0, but where the peak is an end itself (0 % or 100 %).
             EXPECT_EQ(keys.front(), rising == 0 ? n - 1 : 0u) << n << " " << peak;
             EXPECT_EQ(keys.back(), rising == n ? n - 1 : 0u) << n << " " << peak;
@@ -305,9 +354,10 @@ TEST(InputFamilies, SortedWithRecordsOutOfPlace) {
             const uint32_t at = family == InputFamily::kPushedFront    ? 0
                                 : family == InputFamily::kPushedMiddle ? (n - count) / 2
                                                                        : n - count;
-            std::vector<uint32_t> block(keys.begin() + at, keys.begin() + at + count);
-            std::vector<uint32_t> rest(keys.begin(), keys.begin() + at);
-            rest.insert(rest.end(), keys.begin() + at + count, keys.end());
+            const uint32_t* k = keys.data();
+            std::vector<uint32_t> block(k + at, k + at + count);
+            std::vector<uint32_t> rest(k, k + at);
+            rest.insert(rest.end(), k + at + count, k + n);
             EXPECT_TRUE(std::is_sorted(block.begin(), block.end()));
             EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
             EXPECT_FALSE(std::is_sorted(keys.begin(), keys.end()))
@@ -332,7 +382,7 @@ TEST(InputFamilies, SortedWithRecordsOutOfPlace) {
             ASSERT_EQ(keys[i], i);
         }
         EXPECT_LT(*std::max_element(keys.begin(), keys.end()), n);
-        const std::vector<uint32_t> tail_keys(keys.end() - tail, keys.end());
+        const std::vector<uint32_t> tail_keys(keys.data() + n - tail, keys.data() + n);
         EXPECT_FALSE(std::is_sorted(tail_keys.begin(), tail_keys.end())) << q;
     }
     // Alternating blocks: the even blocks hold 0, 1, 2, ... and the odd ones n, n + 1, ...
@@ -358,6 +408,9 @@ TEST(PatternRecipes, PrintTheShortestValue) {
     EXPECT_EQ(format_parameter_value(1.25), "1.25");
     EXPECT_EQ(format_parameter_value(-16), "-16");
     EXPECT_EQ(format_parameter_value(65536), "65536");
+    EXPECT_EQ(format_parameter_value(10), "10");
+    EXPECT_EQ(format_parameter_value(4294967295.0), "4294967295");
+    EXPECT_EQ(format_parameter_value(1e-7), "1e-07");
     EXPECT_EQ(format_parameter_value(1.0 / 3), "0.3333333333333333");
     EXPECT_EQ(recipe_string({InputFamily::kOrganPipeOffset, 1, 30000, 20261214}),
               "organ_pipe_offset:offset=1:records=30000:seed=20261214");
