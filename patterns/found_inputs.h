@@ -61,8 +61,8 @@ std::string found_input_string(const FoundInput& input);
 bool parse_found_input(const std::string& line, FoundInput& input, std::string& error);
 
 // Reads a file's text of found inputs: one per line, LF or CRLF ended; blank lines and lines
-// starting with '#' are left out. Returns false for the first line parse_found_input refuses, `error` naming its line
-// number and why.
+// starting with '#' are left out. Returns false for the first line parse_found_input refuses,
+// `error` naming its line number and why.
 bool parse_found_inputs(const std::string& text, std::vector<FoundInput>& inputs,
                         std::string& error);
 
