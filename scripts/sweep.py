@@ -26,6 +26,7 @@ import os
 import queue
 import subprocess
 import sys
+import threading
 import time
 
 COLUMNS = [
@@ -230,22 +231,30 @@ def run_form(program, form, json_path, args, core=None):
 def run_jobs(jobs, cores):
     """Runs the jobs (functions of a core, or of None) a core each at a time, the cores taken
     from `cores`; with one core or none, one after another unpinned. Returns their results in
-    the jobs' order."""
+    the jobs' order. After a job fails no other one starts; the first failure is raised once the
+    jobs running then have ended."""
     if len(cores) < 2:
         return [job(None) for job in jobs]
     free = queue.Queue()
     for core in cores:
         free.put(core)
+    failed = threading.Event()
 
     def pinned(job):
+        if failed.is_set():
+            return None
         core = free.get()
         try:
             return job(core)
+        except BaseException:
+            failed.set()
+            raise
         finally:
             free.put(core)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
-        return list(pool.map(pinned, jobs))
+        futures = [pool.submit(pinned, job) for job in jobs]
+    return [future.result() for future in futures]
 
 
 def merged(parts):

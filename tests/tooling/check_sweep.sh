@@ -214,6 +214,36 @@ for r in rows:
     assert r["form"] == "straight" or (r["replace_efficiency"] == "") == moved, r
 PY
 
+# A run that fails stops the sweep: no run starts after it, and no tables are written. A stand-in
+# whose straight runs fail, one job at a time: the first family's run is the only one.
+cat >"$dir/failing" <<STANDIN
+#!/usr/bin/env bash
+case "\$1" in
+  --forms) printf 'straight\nsse2\n'; exit 0 ;;
+  --list-families) printf 'a\nb\nc\n'; exit 0 ;;
+esac
+echo "\$*" >>"$dir/failing.calls"
+exit 3
+STANDIN
+chmod +x "$dir/failing"
+if SORTBENCH_SWEEP_CELLS=$dir/failing bash "$scripts/sweep.sh" quick "$dir/failed" --jobs=1 \
+  >"$dir/failed.out" 2>&1; then
+  fail "a failing run, yet a success"
+fi
+[ "$(wc -l <"$dir/failing.calls")" -eq 1 ] || fail "runs after a failure: $(cat "$dir/failing.calls")"
+grep -q "exit status 3" "$dir/failed.out" || fail "the failure not reported: $(cat "$dir/failed.out")"
+[ -e "$dir/failed/sweep.csv" ] && fail "tables written after a failure"
+# Two at a time: the first two start together, the third never.
+if [ "$(nproc)" -ge 2 ]; then
+  rm -f "$dir/failing.calls"
+  if SORTBENCH_SWEEP_CELLS=$dir/failing bash "$scripts/sweep.sh" quick "$dir/failed2" --jobs=2 \
+    >"$dir/failed2.out" 2>&1; then
+    fail "a failing run two at a time, yet a success"
+  fi
+  [ "$(wc -l <"$dir/failing.calls")" -eq 2 ] ||
+    fail "runs after a failure, two at a time: $(cat "$dir/failing.calls")"
+fi
+
 # A family the program does not know stops the sweep.
 if SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/unknown" \
   --families=no_such_family >/dev/null 2>&1; then
