@@ -26,6 +26,7 @@ import os
 import queue
 import subprocess
 import sys
+import threading
 import time
 
 COLUMNS = [
@@ -35,8 +36,9 @@ COLUMNS = [
     "verdict", "insert_vs_straight", "replace_vs_straight",
     "insert_floor_ms", "replace_floor_ms", "insert_efficiency", "replace_efficiency",
     "std_stable_sort_ms", "std_sort_ms", "vqsort_ms", "pack_unpack_ms",
-    # Added after the columns above: the straight sorts' medians timed beside this form.
-    "insert_straight_ms", "replace_straight_ms",
+    # Added after the columns above: the straight sorts' medians timed beside this form, and the
+    # moves the replace sort makes (its floor is left out above sweep_cells' limit of them).
+    "insert_straight_ms", "replace_straight_ms", "replace_moves",
 ]
 
 INTERVAL = ("the smallest and the largest of the repetitions (for R repetitions it holds the true "
@@ -154,6 +156,7 @@ def rows_of(runs):
                 else replace_floor[0] / replace[0],
                 "insert_straight_ms": insert_straight[0],
                 "replace_straight_ms": replace_straight[0],
+                "replace_moves": cell.get("replace_moves"),
                 "recipe": cell["recipe"],
             }
             for name, value in reference_ms.items():
@@ -167,7 +170,7 @@ def csv_text(value, column):
         return ""
     if column in ("family", "parameter", "form", "verdict"):
         return value
-    if column in ("records",):
+    if column in ("records", "replace_moves"):
         return str(value)
     if column == "value":
         return repr(value) if isinstance(value, float) else str(value)
@@ -228,22 +231,30 @@ def run_form(program, form, json_path, args, core=None):
 def run_jobs(jobs, cores):
     """Runs the jobs (functions of a core, or of None) a core each at a time, the cores taken
     from `cores`; with one core or none, one after another unpinned. Returns their results in
-    the jobs' order."""
+    the jobs' order. After a job fails no other one starts; the first failure is raised once the
+    jobs running then have ended."""
     if len(cores) < 2:
         return [job(None) for job in jobs]
     free = queue.Queue()
     for core in cores:
         free.put(core)
+    failed = threading.Event()
 
     def pinned(job):
+        if failed.is_set():
+            return None
         core = free.get()
         try:
             return job(core)
+        except BaseException:
+            failed.set()
+            raise
         finally:
             free.put(core)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cores)) as pool:
-        return list(pool.map(pinned, jobs))
+        futures = [pool.submit(pinned, job) for job in jobs]
+    return [future.result() for future in futures]
 
 
 def merged(parts):
@@ -273,6 +284,8 @@ def command_run(options, extra):
             families = [name for name in arg[len("--families="):].split(",") if name]
         else:
             passed.append(arg)
+    if options.most_recorded_moves is not None:
+        passed.append(f"--most-recorded-moves={options.most_recorded_moves}")
     cores = sorted(os.sched_getaffinity(0))
     if options.jobs > 0:
         cores = cores[:options.jobs] if options.jobs > 1 else []
@@ -296,13 +309,15 @@ def command_run(options, extra):
     chunks = [cells[i::parts] for i in range(parts)]
     chunks = [chunk for chunk in chunks if chunk]
 
+    moves_limit = [arg for arg in passed if arg.startswith("--most-recorded-moves=")]
+
     def vector_job(form, index):
         listing = os.path.join(out, f"cells-{form}-{index}.txt")
         with open(listing, "w", encoding="utf-8") as cell_file:
             cell_file.write("".join(recipe + "\n" for recipe in chunks[index]))
         return lambda core: run_form(
             options.program, form, os.path.join(out, f"{form}-{index}.json"),
-            [f"--cells={listing}", f"--repetitions={repetitions}"], core)
+            [f"--cells={listing}", f"--repetitions={repetitions}", *moves_limit], core)
 
     jobs = [vector_job(form, i) for form in forms[1:] for i in range(len(chunks))]
     results = run_jobs(jobs, cores)
@@ -402,6 +417,8 @@ def main(argv):
     run.add_argument("--out-dir", required=True)
     run.add_argument("--repetitions", type=int)
     run.add_argument("--limit-ms", type=float)
+    run.add_argument("--most-recorded-moves", type=int,
+                     help="sweep_cells' limit of the moves whose replace floor it times")
     run.add_argument("--jobs", type=int, default=0,
                      help="runs at a time, each pinned to a core of its own (default: one per "
                           "core the process may use; 1: one at a time, unpinned)")

@@ -18,6 +18,9 @@
 //       line.
 //   sweep_cells --form=sse2|avx2|avx512|neon --cells=FILE [--repetitions=R] --out=JSON
 //       the form and the straight form of each sort, and the form's floors, on those cells.
+// Either run: --most-recorded-moves=N (default 16 Mi) leaves the replace floor out of the cells
+// whose replace sort makes more moves than that (the floor's record of them would not fit in
+// memory); each cell's JSON gives its moves.
 //
 // Times are thread CPU time in ms, each sort and floor on a fresh copy of the cell's records.
 // Every sort's result is checked against std::stable_sort's after every repetition: a wrong one
@@ -94,6 +97,7 @@ struct Line {
 
 struct Cell {
     PatternRecipe recipe;
+    uint64_t moves;  // the replace sort's moves
     std::vector<Line> lines;
 };
 
@@ -104,22 +108,62 @@ struct Stop {
     double predicted_ms;
 };
 
+// The most moves whose work the replace sort's floor records: each costs some 20 bytes of the
+// record (its stretch and its chain's count), and the organ pipes whose descending half is a few
+// keys higher make hundreds of millions at 100000 records, more than the machine's memory holds.
+// A cell with more moves has no replace floor (its JSON gives its moves). --most-recorded-moves=N
+// sets another limit.
+uint64_t most_recorded_moves = 16u << 20;
+
 // The work the floors replay, recorded from the straight replace sort and checked as the suite
-// checks it: the recorded sort and the replayed shifts must leave the sorted set.
+// checks it: the recorded sort and the replayed shifts must leave the sorted set. `replace` is
+// recorded only where the sort makes at most most_recorded_moves moves.
 struct FloorWork {
     std::vector<uint32_t> insert_positions;
+    uint64_t moves;
+    bool replace_recorded;
     ReplaceWork replace;
 };
 
+uint64_t counted_moves = 0;
+
+void counting_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    ++counted_moves;
+    replace_left_straight(keys, tags, first, last);
+}
+
+void counting_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    ++counted_moves;
+    replace_right_straight(keys, tags, first, last);
+}
+
+// The moves the replace sort makes on the set.
+uint64_t replace_moves(const TestSet& set) {
+    TestSet work = set;
+    const uint32_t n = static_cast<uint32_t>(set.keys.size());
+    counted_moves = 0;
+    if (n > 1) {
+        replace_sort_with_moves(work.keys.data(), work.tags.data(), 0, n - 1, counting_left,
+                                counting_right);
+    }
+    return counted_moves;
+}
+
 FloorWork record_floor_work(const TestSet& set, const TestSet& sorted, const std::string& where) {
-    TestSet recorded_result;
-    FloorWork work{insert_positions(set), record_replace_work(set, recorded_result)};
+    FloorWork work{insert_positions(set), replace_moves(set), false, {}};
     TestSet replayed = set;
     replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_positions.data(),
                          static_cast<uint32_t>(set.keys.size()));
-    if (replayed.keys != sorted.keys || replayed.tags != sorted.tags ||
-        recorded_result.keys != sorted.keys || recorded_result.tags != sorted.tags) {
-        fail("the floors' recorded work of " + where + " does not leave the sorted records");
+    if (replayed.keys != sorted.keys || replayed.tags != sorted.tags) {
+        fail("the insertion floor's recorded shifts of " + where + " do not sort the records");
+    }
+    if (work.moves <= most_recorded_moves) {
+        TestSet recorded_result;
+        work.replace = record_replace_work(set, recorded_result);
+        work.replace_recorded = true;
+        if (recorded_result.keys != sorted.keys || recorded_result.tags != sorted.tags) {
+            fail("the replace floor's recorded work of " + where + " does not sort the records");
+        }
     }
     return work;
 }
@@ -198,18 +242,20 @@ std::vector<Line> cell_lines(const SortVariant& form, const FloorWork& floor, co
                      {}});
     const MoveScan* floor_scan = &scan;
     std::vector<uint32_t>* buffer = &scratch;
-    lines.push_back(
-        {"replace_floor",
-         [work, floor_scan, buffer](TestSet& w) {
-             const ReplaceWork& r = work->replace;
-             static volatile uint64_t hits = 0;
-             hits = hits + floor_scan->scan(w.keys.data(), r.visits.data(), r.visits.size());
-             hits = hits + floor_scan->scan(w.keys.data(), r.moves.data(), r.moves.size());
-             replay_replace_writes(w.keys.data(), w.tags.data(), r, *buffer);
-         },
-         false,
-         false,
-         {}});
+    if (floor.replace_recorded) {
+        lines.push_back(
+            {"replace_floor",
+             [work, floor_scan, buffer](TestSet& w) {
+                 const ReplaceWork& r = work->replace;
+                 static volatile uint64_t hits = 0;
+                 hits = hits + floor_scan->scan(w.keys.data(), r.visits.data(), r.visits.size());
+                 hits = hits + floor_scan->scan(w.keys.data(), r.moves.data(), r.moves.size());
+                 replay_replace_writes(w.keys.data(), w.tags.data(), r, *buffer);
+             },
+             false,
+             false,
+             {}});
+    }
     if (straight) {
         std::vector<uint64_t>* p = &packed;
         auto packed_sort = [p](void (*sort)(uint64_t*, uint32_t)) {
@@ -268,7 +314,7 @@ Cell time_cell(const PatternRecipe& recipe, const SortVariant& form, const MoveS
     const FloorWork floor = record_floor_work(set, sorted, where);
     std::vector<uint32_t> scratch(recipe.records);
     std::vector<uint64_t> packed(recipe.records);
-    Cell cell{recipe, cell_lines(form, floor, scan, scratch, packed)};
+    Cell cell{recipe, floor.moves, cell_lines(form, floor, scan, scratch, packed)};
     TestSet work = set;
     for (uint32_t r = 0; r < repetitions; ++r) {
         // The lines in turn, every other repetition in the reverse order, so that no line always
@@ -356,7 +402,8 @@ void write_json(const std::string& path, const SortVariant& form, const MoveScan
             << ", \"family\": " << json_string(info.name)
             << ", \"parameter\": " << json_string(info.parameter)
             << ", \"value\": " << format_parameter_value(cell.recipe.value)
-            << ", \"records\": " << cell.recipe.records << ",\n     \"ms\": {";
+            << ", \"records\": " << cell.recipe.records << ", \"replace_moves\": " << cell.moves
+            << ",\n     \"ms\": {";
         for (size_t i = 0; i < cell.lines.size(); ++i) {
             out << (i == 0 ? "" : ", ") << json_string(cell.lines[i].name) << ": "
                 << json_times(cell.lines[i].ms);
@@ -430,6 +477,12 @@ Options parse_options(int argc, char** argv) {
                 usage("not a number of repetitions: " + value);
             }
             o.repetitions = static_cast<uint32_t>(parsed);
+        } else if (name == "--most-recorded-moves") {
+            char* end = nullptr;
+            most_recorded_moves = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0') {
+                usage("not a number of moves: " + value);
+            }
         } else if (name == "--limit-ms") {
             o.limit_ms = std::strtod(value.c_str(), nullptr);
             if (!(o.limit_ms > 0)) {

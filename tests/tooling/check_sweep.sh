@@ -76,18 +76,18 @@ expect_row() {
 # Straight rows: ratios 1, no efficiency, the straight medians repeated at the end; the reference
 # columns' medians on every row of the cell, vqsort blank where it was not built.
 expect_row "distinct_keys,k,2,100,straight,2.000000,1.000000,3.000000,11.000000,10.000000,12.000000,insert faster,\
-1.000,1.000,0.500000,1.000000,,,0.300000,0.100000,,0.020000,2.000000,11.000000"
+1.000,1.000,0.500000,1.000000,,,0.300000,0.100000,,0.020000,2.000000,11.000000,"
 expect_row "distinct_keys,k,2,100,avx2,0.500000,0.250000,1.000000,4.000000,3.000000,5.000000,insert faster,\
-4.000,2.500,0.250000,2.000000,0.500,0.500,0.300000,0.100000,,0.020000,2.000000,10.000000"
+4.000,2.500,0.250000,2.000000,0.500,0.500,0.300000,0.100000,,0.020000,2.000000,10.000000,"
 expect_row "zipf_keys,s,0.5,100,straight,21.000000,20.000000,22.000000,5.000000,4.000000,6.000000,replace faster,\
-1.000,1.000,1.000000,2.000000,,,1.000000,1.000000,,0.100000,21.000000,5.000000"
+1.000,1.000,1.000000,2.000000,,,1.000000,1.000000,,0.100000,21.000000,5.000000,"
 expect_row "zipf_keys,s,0.5,100,avx2,4.000000,4.000000,4.000000,5.000000,5.000000,5.000000,insert faster,\
-5.000,1.000,1.000000,4.000000,0.250,0.800,1.000000,1.000000,,0.100000,20.000000,5.000000"
+5.000,1.000,1.000000,4.000000,0.250,0.800,1.000000,1.000000,,0.100000,20.000000,5.000000,"
 expect_row "distinct_keys,k,2,200,straight,7.000000,5.000000,9.000000,8.000000,6.000000,10.000000,can't tell,\
-1.000,1.000,1.000000,1.000000,,,1.000000,1.000000,,0.100000,7.000000,8.000000"
+1.000,1.000,1.000000,1.000000,,,1.000000,1.000000,,0.100000,7.000000,8.000000,"
 # Equal intervals that touch are no verdict either.
 expect_row "distinct_keys,k,2,200,avx2,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,can't tell,\
-1.000,1.000,1.000000,1.000000,1.000,1.000,1.000000,1.000000,,0.100000,1.000000,1.000000"
+1.000,1.000,1.000000,1.000000,1.000,1.000,1.000000,1.000000,,0.100000,1.000000,1.000000,"
 [ "$(wc -l <"$csv")" -eq 7 ] || fail "not one row per cell and form: $(cat "$csv")"
 python3 - "$dir/planted/sweep.json" <<'PY' || fail "planted sweep.json"
 import json, sys
@@ -194,6 +194,55 @@ stopped = json.load(open(sys.argv[1] + "/sweep.json"))["context"]["stopped"]
 assert sorted((s["value"], s["records"]) for s in stopped) == sorted(
     (v, n) for v in (0.1, 2, 20) for n in (600, 1200)), stopped
 PY
+
+# A cell whose replace sort makes more moves than sweep_cells records for the floor has no replace
+# floor, on every form's row; a cell within the limit keeps it. At 300 records, p = 0.1 swaps no
+# record (no move), p = 2 three pairs.
+if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/moves" \
+  --families=displaced --records=300 --repetitions=1 --most-recorded-moves=0 \
+  >"$dir/moves.out" 2>&1; then
+  fail "sweep.sh with a limit of moves: $(cat "$dir/moves.out")"
+fi
+python3 - "$dir/moves" <<'PY' || fail "the replace floor left out above the limit of moves"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1] + "/sweep.csv")))
+assert len(rows) > 3, rows
+for r in rows:
+    moved = int(r["replace_moves"]) > 0
+    assert moved == (r["value"] != "0.1"), r
+    assert (r["replace_floor_ms"] == "") == moved and r["insert_floor_ms"] != "", r
+    assert r["form"] == "straight" or (r["replace_efficiency"] == "") == moved, r
+PY
+
+# A run that fails stops the sweep: no run starts after it, and no tables are written. A stand-in
+# whose straight runs fail, one job at a time: the first family's run is the only one.
+cat >"$dir/failing" <<STANDIN
+#!/usr/bin/env bash
+case "\$1" in
+  --forms) printf 'straight\nsse2\n'; exit 0 ;;
+  --list-families) printf 'a\nb\nc\n'; exit 0 ;;
+esac
+echo "\$*" >>"$dir/failing.calls"
+exit 3
+STANDIN
+chmod +x "$dir/failing"
+if SORTBENCH_SWEEP_CELLS=$dir/failing bash "$scripts/sweep.sh" quick "$dir/failed" --jobs=1 \
+  >"$dir/failed.out" 2>&1; then
+  fail "a failing run, yet a success"
+fi
+[ "$(wc -l <"$dir/failing.calls")" -eq 1 ] || fail "runs after a failure: $(cat "$dir/failing.calls")"
+grep -q "exit status 3" "$dir/failed.out" || fail "the failure not reported: $(cat "$dir/failed.out")"
+[ -e "$dir/failed/sweep.csv" ] && fail "tables written after a failure"
+# Two at a time: the first two start together, the third never.
+if [ "$(nproc)" -ge 2 ]; then
+  rm -f "$dir/failing.calls"
+  if SORTBENCH_SWEEP_CELLS=$dir/failing bash "$scripts/sweep.sh" quick "$dir/failed2" --jobs=2 \
+    >"$dir/failed2.out" 2>&1; then
+    fail "a failing run two at a time, yet a success"
+  fi
+  [ "$(wc -l <"$dir/failing.calls")" -eq 2 ] ||
+    fail "runs after a failure, two at a time: $(cat "$dir/failing.calls")"
+fi
 
 # A family the program does not know stops the sweep.
 if SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/unknown" \
