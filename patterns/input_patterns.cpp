@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 uint64_t SplitMix64::next() {
     state += 0x9E3779B97F4A7C15ull;
@@ -52,92 +51,34 @@ const char* pattern_name(InputPattern pattern) {
     return "unknown";
 }
 
-namespace {
-
-// `count` distinct keys drawn at random, then each record's key one of them at random.
-void fill_few_keys(SplitMix64& rng, uint32_t count, uint32_t* keys, uint32_t n) {
-    std::vector<uint32_t> distinct;
-    while (distinct.size() < count) {
-        const uint32_t key = static_cast<uint32_t>(rng.next() >> 32);
-        bool seen = false;
-        for (uint32_t k : distinct) {
-            seen = seen || k == key;
-        }
-        if (!seen) {
-            distinct.push_back(key);
-        }
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        keys[i] = distinct[rng.below(count)];
-    }
-}
-
-}  // namespace
-
-void fill_pattern(InputPattern pattern, uint64_t seed, uint32_t* keys, uint32_t* tags, uint32_t n) {
-    // Each pattern draws from its own sequence, so that adding a pattern changes no other one.
-    SplitMix64 rng{seed ^ (0x5851F42D4C957F2Dull * (static_cast<uint64_t>(pattern) + 1))};
-    for (uint32_t i = 0; i < n; ++i) {
-        tags[i] = i;
-    }
+PatternRecipe named_pattern_recipe(InputPattern pattern, uint64_t seed, uint32_t n) {
     switch (pattern) {
         case InputPattern::kProgramData:
-            for (uint32_t i = 0; i < n; ++i) {
-                // As fill_test_data: the divisor is 0x7FFF, so draws 0 and 32767 both give key 1.
-                keys[i] = static_cast<uint32_t>(rng.next() >> 49) % 32767u + 1u;
-            }
-            break;
+            return {InputFamily::kProgramKeys, 32767, n, seed};
         case InputPattern::kRandom32:
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = static_cast<uint32_t>(rng.next() >> 32);
-            }
-            break;
+            return {InputFamily::kRandomBits, 32, n, seed};
         case InputPattern::kTwoKeys:
-            fill_few_keys(rng, 2, keys, n);
-            break;
+            return {InputFamily::kDistinctKeys, 2, n, seed};
         case InputPattern::kSixteenKeys:
-            fill_few_keys(rng, 16, keys, n);
-            break;
-        case InputPattern::kAllEqual: {
-            const uint32_t key = static_cast<uint32_t>(rng.next() >> 32);
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = key;
-            }
-            break;
-        }
+            return {InputFamily::kDistinctKeys, 16, n, seed};
+        case InputPattern::kAllEqual:
+            return {InputFamily::kDistinctKeys, 1, n, seed};
         case InputPattern::kAscending:
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = i;
-            }
-            break;
+            return {InputFamily::kAscendingRuns, 1, n, seed};
         case InputPattern::kDescending:
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = n - 1 - i;
-            }
-            break;
+            return {InputFamily::kDescendingRuns, 1, n, seed};
         case InputPattern::kOrganPipe:
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = i < n - i ? i : n - 1 - i;
-            }
-            break;
+            return {InputFamily::kOrganPipeOffset, 0, n, seed};
         case InputPattern::kSawtooth:
-            for (uint32_t i = 0; i < n; ++i) {
-                // Run r holds the records i with floor(i * runs / n) = r; it starts at
-                // ceil(r * n / runs).
-                const uint64_t run = uint64_t{i} * kSawtoothRuns / n;
-                const uint64_t start = (run * n + kSawtoothRuns - 1) / kSawtoothRuns;
-                keys[i] = static_cast<uint32_t>(i - start);
-            }
-            break;
+            return {InputFamily::kAscendingRuns, kSawtoothRuns, n, seed};
         case InputPattern::kNearlySorted:
-            for (uint32_t i = 0; i < n; ++i) {
-                keys[i] = i;
-            }
-            for (uint32_t s = 0; s < n / 100; ++s) {
-                std::swap(keys[rng.below(n)], keys[rng.below(n)]);
-            }
-            break;
+            return {InputFamily::kDisplaced, 2, n, seed};
     }
+    return {InputFamily::kProgramKeys, 32767, n, seed};
+}
+
+void fill_pattern(InputPattern pattern, uint64_t seed, uint32_t* keys, uint32_t* tags, uint32_t n) {
+    fill_family(named_pattern_recipe(pattern, seed, n), keys, tags);
 }
 
 bool parse_pattern_seed(const char* text, uint64_t& seed) {

@@ -1,11 +1,14 @@
 // Seeded input patterns for the tests and the micro-benchmarks: the inputs on which the two sorts
-// differ (presorted, reversed, few distinct keys, ...), each made from a seed by a generator of
-// its own, so that one seed gives the same records with every compiler, standard library and CPU.
+// differ (presorted, reversed, few distinct keys, ...), each a point of an input family
+// (input_families.h) made from a seed, so that one seed gives the same records with every
+// compiler, standard library and CPU.
 // The program's own test data (fill_test_data) are not made here: they are seeded by the clock.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "input_families.h"
 
 enum class InputPattern {
     kProgramData,   // keys (d mod 32767) + 1 of 15-bit draws d, as the program's test data
@@ -30,6 +33,9 @@ const std::vector<InputPattern>& all_input_patterns();
 
 // The pattern's name in benchmark names and test names: lower case, digits and underscores.
 const char* pattern_name(InputPattern pattern);
+
+// The pattern as a point of its family: n records made from `seed`.
+PatternRecipe named_pattern_recipe(InputPattern pattern, uint64_t seed, uint32_t n);
 
 // Fills records 0..n-1 with the pattern made from `seed`: the keys as the pattern says, tags[i] = i
 // (a record's index in the generated set, as in the program's data). The same pattern, seed and n

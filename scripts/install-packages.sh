@@ -2,9 +2,9 @@
 # Usage: install-packages.sh TARGET...
 # Installs with apt-get (through ensure-packages.sh) the Debian packages that building and testing
 # each TARGET needs, those missing only:
-#   linux        the x86-64 Linux build and its tests, the sanitizer build and the fuzzers, and
-#                for the run viewer's check Chromium, its driver, python3-selenium and a font
-#                with the Japanese characters
+#   linux        the x86-64 Linux build and its tests (Highway for the sweep's reference line), the
+#                sanitizer build and the fuzzers, and for the run viewer's check Chromium, its
+#                driver, python3-selenium and a font with the Japanese characters
 #   cpu-levels   qemu-x86_64-static, for the ci build's tests as lower x86-64 CPU levels
 #   aarch64      the AArch64 cross compiler, GoogleTest's sources and qemu-aarch64-static
 #   windows-x64  the mingw-w64 -posix compilers and their binutils, GoogleTest's sources, 64-bit
@@ -32,8 +32,8 @@ packages=()
 for target in "$@"; do
   case $target in
     linux)
-      packages+=(cmake make g++ libgtest-dev libbenchmark-dev clang-format gnuplot-nox file
-                 chromium chromium-driver python3-selenium fonts-vlgothic) ;;
+      packages+=(cmake make g++ libgtest-dev libbenchmark-dev libhwy-dev python3 clang-format
+                 gnuplot-nox file chromium chromium-driver python3-selenium fonts-vlgothic) ;;
     cpu-levels)
       packages+=(qemu-user-static) ;;
     aarch64)

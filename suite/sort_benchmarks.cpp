@@ -1,7 +1,9 @@
 // Micro-benchmarks of the two sorts, fast and straight forms and each built vector form the CPU
 // runs, against std::stable_sort and std::sort of (key, tag) records, on each input pattern
 // (input_patterns.h) made from one seed: SORTBENCH_SEED, or a fixed default, given in the JSON's
-// context as pattern_seed. Names are sort/pattern/records.
+// context as pattern_seed, and on each input the search for the slowest input kept
+// (patterns/found_inputs.txt), at its own count, named found_N and its line given in the context
+// as found_N. Names are sort/pattern/records.
 //
 // Counters: records_per_second (records sorted per second of one sort) and, for the replace sort,
 // move_compares_per_second (the key comparisons of its displacement moves, counted once on the
@@ -27,13 +29,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
-    __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define SORTBENCH_GLIBC_X86_FEATURES 1
-#endif
 
 #include "floor.h"
+#include "found_inputs.h"
 #include "input_patterns.h"
 #include "sort.h"
 #include "sort_forms.h"
@@ -59,7 +57,25 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// What the floors of a set replay, recorded once per pattern and n (untimed), and checked: the
+// What a benchmark sorts: a named pattern, made at each of the suite's counts, or an input the
+// search for the slowest input kept (found_inputs.h), made at its own count alone and named
+// found_N, N its place in found_inputs.txt.
+struct SuiteInput {
+    std::string name;
+    bool found;
+    InputPattern pattern;  // a named pattern's
+    size_t found_index;    // a found input's, in kept_found_inputs()
+};
+
+const TestSet& input_set(const SuiteInput& input, uint32_t n) {
+    return input.found ? found_test_set(input.found_index) : test_set(input.pattern, n);
+}
+
+const TestSet& input_sorted(const SuiteInput& input, uint32_t n) {
+    return input.found ? found_sorted_set(input.found_index) : sorted_set(input.pattern, n);
+}
+
+// What the floors of a set replay, recorded once per input and n (untimed), and checked: the
 // recorded replace sort must leave the sort's result, its moves must be the straight form's (as
 // many keys compared), and replaying the shifts must give the insertion sort's result.
 struct FloorWork {
@@ -68,13 +84,13 @@ struct FloorWork {
     uint64_t move_compares;
 };
 
-const FloorWork& floor_work(InputPattern pattern, uint32_t n) {
-    static std::map<std::pair<InputPattern, uint32_t>, FloorWork> made;
-    auto found = made.find({pattern, n});
+const FloorWork& floor_work(const SuiteInput& input, uint32_t n) {
+    static std::map<std::pair<std::string, uint32_t>, FloorWork> made;
+    auto found = made.find({input.name, n});
     if (found != made.end()) {
         return found->second;
     }
-    const TestSet& set = test_set(pattern, n);
+    const TestSet& set = input_set(input, n);
     TestSet recorded_result;
     FloorWork work{insert_positions(set), record_replace_work(set, recorded_result),
                    replace_move_compares(set)};
@@ -86,16 +102,16 @@ const FloorWork& floor_work(InputPattern pattern, uint32_t n) {
     for (const MoveStretch& s : work.replace.moves) {
         stretch_keys += s.high - s.low + 1u;
     }
-    const TestSet& sorted = sorted_set(pattern, n);
+    const TestSet& sorted = input_sorted(input, n);
     if (sorted.keys != replayed.keys || sorted.tags != replayed.tags ||
         sorted.keys != recorded_result.keys || sorted.tags != recorded_result.tags ||
         stretch_keys != work.move_compares) {
         std::fprintf(stderr,
                      "the floor's recorded work of %s at %u records does not match the sorts'\n",
-                     pattern_name(pattern), n);
+                     input.name.c_str(), n);
         std::exit(1);
     }
-    return made.emplace(std::make_pair(pattern, n), std::move(work)).first->second;
+    return made.emplace(std::make_pair(input.name, n), std::move(work)).first->second;
 }
 
 enum class Floor { kNone, kInsertShifts, kReplaceWork };
@@ -147,8 +163,8 @@ void report_wrong_result(benchmark::State& state, const char* message) {
 }
 
 // Checks a sort's result, outside the timed iterations, against std::stable_sort's.
-void check_result(benchmark::State& state, InputPattern pattern, const TestSet& result) {
-    const TestSet& expected = sorted_set(pattern, static_cast<uint32_t>(result.keys.size()));
+void check_result(benchmark::State& state, const SuiteInput& input, const TestSet& result) {
+    const TestSet& expected = input_sorted(input, static_cast<uint32_t>(result.keys.size()));
     if (result.keys != expected.keys || result.tags != expected.tags) {
         report_wrong_result(state, "the sorted result differs from std::stable_sort's");
     }
@@ -157,11 +173,11 @@ void check_result(benchmark::State& state, InputPattern pattern, const TestSet& 
 // Times `sort` on fresh copies of the set; the copy is outside the timed region. With a floor,
 // each iteration first times the floor (outside the sort's timing) and the counters give the
 // sort's efficiency against it.
-void time_kernel(benchmark::State& state, InputPattern pattern, const WholeSort& sort, Floor floor,
-                 const MoveScan& scan) {
+void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSort& sort,
+                 Floor floor, const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(pattern, n);
-    const FloorWork* recorded = floor != Floor::kNone ? &floor_work(pattern, n) : nullptr;
+    const TestSet& set = input_set(input, n);
+    const FloorWork* recorded = floor != Floor::kNone ? &floor_work(input, n) : nullptr;
     TestSet work = set;
     std::vector<uint32_t> scratch(n);
     std::vector<double> floor_ms;
@@ -183,7 +199,7 @@ void time_kernel(benchmark::State& state, InputPattern pattern, const WholeSort&
             efficiency.push_back(floor_ms.back() / sort_ms);
         }
     }
-    check_result(state, pattern, work);
+    check_result(state, input, work);
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
     if (floor == Floor::kReplaceWork) {
@@ -201,11 +217,11 @@ void time_kernel(benchmark::State& state, InputPattern pattern, const WholeSort&
 }
 
 // Times a floor alone, for its own line in the results.
-void time_floor_alone(benchmark::State& state, InputPattern pattern, Floor floor,
+void time_floor_alone(benchmark::State& state, const SuiteInput& input, Floor floor,
                       const MoveScan& scan) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(pattern, n);
-    const FloorWork& recorded = floor_work(pattern, n);
+    const TestSet& set = input_set(input, n);
+    const FloorWork& recorded = floor_work(input, n);
     TestSet work = set;
     std::vector<uint32_t> scratch(n);
     for (auto _ : state) {
@@ -230,10 +246,10 @@ void time_floor_alone(benchmark::State& state, InputPattern pattern, Floor floor
 // positions, writing the chain records) and how much to the rest of the sort. The keys the moves
 // meet are the input's, not those the sort would meet, so their chains differ, but their stretches
 // and comparisons are the same.
-void time_moves_alone(benchmark::State& state) {
+void time_moves_alone(benchmark::State& state, const SuiteInput& input) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(InputPattern::kProgramData, n);
-    const FloorWork& recorded = floor_work(InputPattern::kProgramData, n);
+    const TestSet& set = input_set(input, n);
+    const FloorWork& recorded = floor_work(input, n);
     const SortForm& fastest = fastest_sort_form();
     TestSet work = set;
     for (auto _ : state) {
@@ -262,9 +278,9 @@ struct Record {
 };
 
 template <bool kStable>
-void time_std_sort(benchmark::State& state, InputPattern pattern) {
+void time_std_sort(benchmark::State& state, const SuiteInput* input) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const TestSet& set = test_set(pattern, n);
+    const TestSet& set = input_set(*input, n);
     std::vector<Record> records(n);
     std::vector<Record> work(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -289,10 +305,10 @@ void time_std_sort(benchmark::State& state, InputPattern pattern) {
         result.tags[i] = work[i].tag;
     }
     if (kStable) {
-        check_result(state, pattern, result);
+        check_result(state, *input, result);
     } else {
         // std::sort is not stable: only the keys' order is the stable sort's.
-        if (result.keys != sorted_set(pattern, n).keys) {
+        if (result.keys != input_sorted(*input, n).keys) {
             report_wrong_result(state, "the sorted keys differ from std::stable_sort's");
         }
     }
@@ -314,108 +330,110 @@ const RecordsLimit kLimits[] = {
     {"replace_", InputPattern::kOrganPipe, 50000},
 };
 
-int64_t most_records(const std::string& name, InputPattern pattern) {
+int64_t most_records(const std::string& name, const SuiteInput& input) {
     for (const RecordsLimit& limit : kLimits) {
-        if (limit.pattern == pattern && name.rfind(limit.name_prefix, 0) == 0) {
+        if (limit.pattern == input.pattern && name.rfind(limit.name_prefix, 0) == 0) {
             return limit.records;
         }
     }
     return kCounts.back();
 }
 
+// The counts a benchmark of the input runs at: a found input's own, or the suite's counts up to
+// the pattern's limit.
 benchmark::internal::Benchmark* with_counts(benchmark::internal::Benchmark* b,
-                                            const std::string& name, InputPattern pattern) {
+                                            const std::string& name, const SuiteInput& input) {
+    if (input.found) {
+        b->Arg(static_cast<int64_t>(kept_found_inputs()[input.found_index].point.records));
+    }
     for (int64_t n : kCounts) {
-        if (n <= most_records(name, pattern)) {
+        if (!input.found && n <= most_records(name, input)) {
             b->Arg(n);
         }
     }
     return b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// A sort benchmark on a pattern, named sort/pattern/records; the replace sort's floor scans with
+// A sort benchmark on an input, named sort/input/records; the replace sort's floor scans with
 // `scan`.
-void add(const std::string& name, InputPattern pattern, WholeSort sort, Floor floor,
+void add(const std::string& name, const SuiteInput& input, WholeSort sort, Floor floor,
          const MoveScan& scan = widest_move_scan()) {
     const MoveScan* floor_scan = &scan;
+    const SuiteInput* in = &input;
     with_counts(
-        benchmark::RegisterBenchmark((name + "/" + pattern_name(pattern)).c_str(),
-                                     [pattern, sort, floor, floor_scan](benchmark::State& state) {
-                                         time_kernel(state, pattern, sort, floor, *floor_scan);
+        benchmark::RegisterBenchmark((name + "/" + input.name).c_str(),
+                                     [in, sort, floor, floor_scan](benchmark::State& state) {
+                                         time_kernel(state, *in, sort, floor, *floor_scan);
                                      }),
-        name, pattern);
+        name, input);
 }
 
-void register_pattern(InputPattern pattern) {
-    add("insert_sort", pattern, insert_sort, Floor::kInsertShifts);
-    add("insert_sort_straight", pattern, insert_sort_straight, Floor::kInsertShifts);
-    add("replace_sort", pattern, run_replace_sort, Floor::kReplaceWork);
-    add("replace_sort_straight", pattern, run_replace_sort_straight, Floor::kReplaceWork);
+void register_input(const SuiteInput& input) {
+    add("insert_sort", input, insert_sort, Floor::kInsertShifts);
+    add("insert_sort_straight", input, insert_sort_straight, Floor::kInsertShifts);
+    add("replace_sort", input, run_replace_sort, Floor::kReplaceWork);
+    add("replace_sort_straight", input, run_replace_sort_straight, Floor::kReplaceWork);
     for (const SortForm& variant : built_sort_forms()) {
         if (variant.id == FormId::kStraight || !cpu_runs(variant)) {
             continue;
         }
-        add(std::string("insert_sort_") + variant.name, pattern, variant.insert_sort,
+        add(std::string("insert_sort_") + variant.name, input, variant.insert_sort,
             Floor::kInsertShifts);
         const RangeSortFn range_sort = variant.replace_sort;
         // Each vector form against a scan of its own width.
         add(
-            std::string("replace_sort_") + variant.name, pattern,
+            std::string("replace_sort_") + variant.name, input,
             [range_sort](uint32_t* keys, uint32_t* tags, uint32_t n) {
                 range_sort(keys, tags, 0, n - 1);
             },
             Floor::kReplaceWork, move_scan_for(variant.name));
     }
-    const std::string suffix = std::string("/") + pattern_name(pattern);
+    const std::string suffix = "/" + input.name;
     const MoveScan* widest = &widest_move_scan();
+    const SuiteInput* in = &input;
     for (const auto& [name, floor] : {std::make_pair("insert_floor", Floor::kInsertShifts),
                                       std::make_pair("replace_floor", Floor::kReplaceWork)}) {
         const Floor timed = floor;
         with_counts(benchmark::RegisterBenchmark((name + suffix).c_str(),
-                                                 [pattern, timed, widest](benchmark::State& state) {
-                                                     time_floor_alone(state, pattern, timed,
-                                                                      *widest);
+                                                 [in, timed, widest](benchmark::State& state) {
+                                                     time_floor_alone(state, *in, timed, *widest);
                                                  }),
-                    name, pattern);
+                    name, input);
     }
-    if (pattern == InputPattern::kProgramData) {
-        with_counts(benchmark::RegisterBenchmark(("replace_moves_alone" + suffix).c_str(),
-                                                 time_moves_alone),
-                    "replace_moves_alone", pattern);
+    if (!input.found && input.pattern == InputPattern::kProgramData) {
+        with_counts(benchmark::RegisterBenchmark(
+                        ("replace_moves_alone" + suffix).c_str(),
+                        [in](benchmark::State& state) { time_moves_alone(state, *in); }),
+                    "replace_moves_alone", input);
     }
-    with_counts(benchmark::RegisterBenchmark(("std_stable_sort" + suffix).c_str(),
-                                             time_std_sort<true>, pattern),
-                "std_stable_sort", pattern);
     with_counts(
-        benchmark::RegisterBenchmark(("std_sort" + suffix).c_str(), time_std_sort<false>, pattern),
-        "std_sort", pattern);
+        benchmark::RegisterBenchmark(("std_stable_sort" + suffix).c_str(), time_std_sort<true>, in),
+        "std_stable_sort", input);
+    with_counts(
+        benchmark::RegisterBenchmark(("std_sort" + suffix).c_str(), time_std_sort<false>, in),
+        "std_sort", input);
+}
+
+// Every input the suite sorts: the named patterns, then the kept found inputs. Made once, before
+// any benchmark is registered, so that the benchmarks can keep pointers to them.
+const std::vector<SuiteInput>& suite_inputs() {
+    static const std::vector<SuiteInput> inputs = [] {
+        std::vector<SuiteInput> all;
+        for (InputPattern pattern : all_input_patterns()) {
+            all.push_back({pattern_name(pattern), false, pattern, 0});
+        }
+        for (size_t i = 0; i < kept_found_inputs().size(); ++i) {
+            all.push_back({"found_" + std::to_string(i + 1), true, InputPattern::kProgramData, i});
+        }
+        return all;
+    }();
+    return inputs;
 }
 
 void register_all() {
-    for (InputPattern pattern : all_input_patterns()) {
-        register_pattern(pattern);
+    for (const SuiteInput& input : suite_inputs()) {
+        register_input(input);
     }
-}
-
-// The instruction-set features that the C library itself treats as usable, which pick the memmove
-// the insertion sort's floor runs; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away
-// to time the floor as a CPU of a lower level would run it.
-std::string c_library_copy_features() {
-#if SORTBENCH_GLIBC_X86_FEATURES
-    std::string active;
-    auto note = [&active](const char* name, bool on) {
-        active += std::string(active.empty() ? "" : " ") + name + (on ? "=1" : "=0");
-    };
-    note("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
-    note("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
-    note("AVX2", CPU_FEATURE_ACTIVE(AVX2));
-    note("AVX", CPU_FEATURE_ACTIVE(AVX));
-    note("SSSE3", CPU_FEATURE_ACTIVE(SSSE3));
-    note("ERMS", CPU_FEATURE_ACTIVE(ERMS));
-    return active;
-#else
-    return "unknown";
-#endif
 }
 
 }  // namespace
@@ -425,6 +443,19 @@ int main(int argc, char** argv) {
     // Every set of this process is made from this seed; the same seed gives the same sets in any
     // other process, on any machine.
     benchmark::AddCustomContext("pattern_seed", std::to_string(suite_seed()));
+    // Each pattern as the point of its input family: pattern_NAME = FAMILY:PARAMETER=VALUE.
+    for (InputPattern pattern : all_input_patterns()) {
+        const PatternRecipe recipe = named_pattern_recipe(pattern, suite_seed(), 0);
+        const FamilyInfo& family = family_info(recipe.family);
+        benchmark::AddCustomContext(std::string("pattern_") + pattern_name(pattern),
+                                    std::string(family.name) + ":" + family.parameter + "=" +
+                                        format_parameter_value(recipe.value));
+    }
+    // Each kept found input's line: found_N = the line that rebuilds it.
+    for (size_t i = 0; i < kept_found_inputs().size(); ++i) {
+        benchmark::AddCustomContext("found_" + std::to_string(i + 1),
+                                    found_input_string(kept_found_inputs()[i]));
+    }
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

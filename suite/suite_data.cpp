@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SORTBENCH_GLIBC_X86_FEATURES 1
+#endif
 
 #include "sort.h"
 #include "sort_forms.h"
@@ -28,23 +33,52 @@ const TestSet& test_set(InputPattern pattern, uint32_t n) {
     return found->second;
 }
 
+TestSet stably_sorted(const TestSet& set) {
+    const size_t n = set.keys.size();
+    std::vector<std::pair<uint32_t, uint32_t>> records(n);
+    for (size_t i = 0; i < n; ++i) {
+        records[i] = {set.keys[i], set.tags[i]};
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+    for (size_t i = 0; i < n; ++i) {
+        sorted.keys[i] = records[i].first;
+        sorted.tags[i] = records[i].second;
+    }
+    return sorted;
+}
+
 const TestSet& sorted_set(InputPattern pattern, uint32_t n) {
     static std::map<std::pair<InputPattern, uint32_t>, TestSet> sets;
     auto found = sets.find({pattern, n});
     if (found == sets.end()) {
-        const TestSet& set = test_set(pattern, n);
-        std::vector<std::pair<uint32_t, uint32_t>> records(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            records[i] = {set.keys[i], set.tags[i]};
-        }
-        std::stable_sort(records.begin(), records.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-        for (uint32_t i = 0; i < n; ++i) {
-            sorted.keys[i] = records[i].first;
-            sorted.tags[i] = records[i].second;
-        }
-        found = sets.emplace(std::make_pair(pattern, n), std::move(sorted)).first;
+        found = sets.emplace(std::make_pair(pattern, n), stably_sorted(test_set(pattern, n))).first;
+    }
+    return found->second;
+}
+
+TestSet found_input_set(const FoundInput& input) {
+    TestSet set{std::vector<uint32_t>(input.point.records),
+                std::vector<uint32_t>(input.point.records)};
+    fill_found_input(input, set.keys.data(), set.tags.data());
+    return set;
+}
+
+const TestSet& found_test_set(size_t index) {
+    static std::map<size_t, TestSet> sets;
+    auto found = sets.find(index);
+    if (found == sets.end()) {
+        found = sets.emplace(index, found_input_set(kept_found_inputs().at(index))).first;
+    }
+    return found->second;
+}
+
+const TestSet& found_sorted_set(size_t index) {
+    static std::map<size_t, TestSet> sets;
+    auto found = sets.find(index);
+    if (found == sets.end()) {
+        found = sets.emplace(index, stably_sorted(found_test_set(index))).first;
     }
     return found->second;
 }
@@ -117,4 +151,44 @@ uint64_t insert_compares(const TestSet& set) {
         }
     }
     return shifts + stops;
+}
+
+std::string c_library_copy_features() {
+#if SORTBENCH_GLIBC_X86_FEATURES
+    std::string active;
+    auto note = [&active](const char* name, bool on) {
+        active += std::string(active.empty() ? "" : " ") + name + (on ? "=1" : "=0");
+    };
+    note("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
+    note("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
+    note("AVX2", CPU_FEATURE_ACTIVE(AVX2));
+    note("AVX", CPU_FEATURE_ACTIVE(AVX));
+    note("SSSE3", CPU_FEATURE_ACTIVE(SSSE3));
+    note("ERMS", CPU_FEATURE_ACTIVE(ERMS));
+    return active;
+#else
+    return "unknown";
+#endif
+}
+
+bool c_library_copies_within(const std::string& form, std::string& in_use) {
+    in_use.clear();
+#if SORTBENCH_GLIBC_X86_FEATURES
+    auto check = [&in_use](const char* name, bool on) {
+        if (on) {
+            in_use += std::string(in_use.empty() ? "" : " ") + name;
+        }
+    };
+    if (form == "sse2" || form == "avx2") {
+        check("AVX512F", CPU_FEATURE_ACTIVE(AVX512F));
+        check("AVX512VL", CPU_FEATURE_ACTIVE(AVX512VL));
+    }
+    if (form == "sse2") {
+        check("AVX2", CPU_FEATURE_ACTIVE(AVX2));
+        check("AVX", CPU_FEATURE_ACTIVE(AVX));
+    }
+#else
+    (void)form;
+#endif
+    return in_use.empty();
 }

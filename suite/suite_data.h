@@ -1,10 +1,13 @@
-// Inputs shared by the benchmark programs: the seeded input patterns (input_patterns.h) as test
-// sets, and key comparison counts of the straight forms.
+// Inputs shared by the benchmark programs: the seeded input patterns (input_patterns.h) and the
+// kept found inputs (found_inputs.h) as test sets, and key comparison counts of the straight forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "found_inputs.h"
 #include "input_patterns.h"
 
 struct TestSet {
@@ -27,6 +30,18 @@ const TestSet& test_set(InputPattern pattern, uint32_t n);
 // per pattern, n and process.
 const TestSet& sorted_set(InputPattern pattern, uint32_t n);
 
+// The set stably sorted by key with std::stable_sort.
+TestSet stably_sorted(const TestSet& set);
+
+// A found input's records (found_inputs.h), made from its line alone (SORTBENCH_SEED does not
+// change them).
+TestSet found_input_set(const FoundInput& input);
+
+// The kept found input `index` of kept_found_inputs() as a set, and stably sorted; each made once
+// per process.
+const TestSet& found_test_set(size_t index);
+const TestSet& found_sorted_set(size_t index);
+
 // Key comparisons the displacement moves make while the replace sort sorts the set: the scans of
 // the stretches for the chain key, the replace sort's dominant cost (about n * n / 8 on the
 // program's data).
@@ -35,3 +50,15 @@ uint64_t replace_move_compares(const TestSet& set);
 // Key comparisons the insertion sort makes on the set: one per shift plus one for each record
 // whose shift is stopped by a smaller or equal key.
 uint64_t insert_compares(const TestSet& set);
+
+// The instruction-set features that the C library itself treats as usable, which pick the memmove
+// the insertion sort's floor runs: "AVX512F=1 AVX512VL=1 AVX2=1 ..." ("unknown" off glibc x86).
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,... takes some away to time the floor as a CPU of a
+// lower level would run it.
+std::string c_library_copy_features();
+
+// Whether the C library's copies use no vector wider than the form's ("sse2", "avx2", "avx512";
+// any other form passes): for sse2 neither AVX, AVX2 nor AVX-512 may be in use, for avx2 no
+// AVX-512. Where it is not so, `in_use` names the features that are. Where the C library does not
+// say, the answer is true.
+bool c_library_copies_within(const std::string& form, std::string& in_use);

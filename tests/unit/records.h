@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "input_families.h"
 
 struct Records {
     std::vector<uint32_t> keys;
@@ -51,11 +52,11 @@ enum class Distribution {
     kTwoValues,
     kFiveValues,
     kSixteenValues,
-    kTopBitSet,  // half the keys have the most significant bit set
+    kTopBitSet,  // 64 values, each key's most significant bit set or not at random
     kSorted,
     kDescending,
     kAllEqual,
-    kTwoRuns,  // a run of key 2, then a run of key 1
+    kTwoRuns,  // a run of one key, then a run of a smaller one
 };
 
 inline std::string name_of(Distribution d) {
@@ -82,45 +83,54 @@ inline std::string name_of(Distribution d) {
     return "?";
 }
 
-// n records of the given distribution. Tags are arbitrary distinct values in no particular order,
-// so that a sort which orders by tag, or loses or doubles a record, shows in the result.
+// n records of the given distribution, made from `seed` as a point of an input family
+// (input_families.h). Tags are arbitrary distinct values in no particular order, so that a sort
+// which orders by tag, or loses or doubles a record, shows in the result.
 inline Records make_records(Distribution d, uint32_t n, uint32_t seed) {
-    std::mt19937 engine(seed);
-    auto rng = [&engine] { return static_cast<uint32_t>(engine()); };
+    PatternRecipe recipe{InputFamily::kProgramKeys, 32767, n, seed};
+    switch (d) {
+        case Distribution::kRandom15Bit:
+            break;
+        case Distribution::kTwoValues:
+            recipe.family = InputFamily::kDistinctKeys;
+            recipe.value = 2;
+            break;
+        case Distribution::kFiveValues:
+            recipe.family = InputFamily::kDistinctKeys;
+            recipe.value = 5;
+            break;
+        case Distribution::kSixteenValues:
+            recipe.family = InputFamily::kDistinctKeys;
+            recipe.value = 16;
+            break;
+        case Distribution::kTopBitSet:
+            recipe.value = 64;  // 64 values, then each key's top bit set or cleared at random
+            break;
+        case Distribution::kSorted:
+            recipe.family = InputFamily::kStairsUp;
+            recipe.value = 3;
+            break;
+        case Distribution::kDescending:
+            recipe.family = InputFamily::kDescendingRuns;
+            recipe.value = 1;
+            break;
+        case Distribution::kAllEqual:
+            recipe.family = InputFamily::kDistinctKeys;
+            recipe.value = 1;
+            break;
+        case Distribution::kTwoRuns:
+            // Steps as wide as half the records: a run of key 1, then a run of key 0.
+            recipe.family = InputFamily::kStairsDown;
+            recipe.value = n < 2 ? 1 : (n + 1) / 2;
+            break;
+    }
     Records r;
     r.keys.resize(n);
     r.tags.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        r.tags[i] = i * 2654435761u;  // distinct for every i < 2^32
-        switch (d) {
-            case Distribution::kRandom15Bit:
-                r.keys[i] = rng() % 32767u + 1u;
-                break;
-            case Distribution::kTwoValues:
-                r.keys[i] = rng() % 2u;
-                break;
-            case Distribution::kFiveValues:
-                r.keys[i] = 1000u * (rng() % 5u);
-                break;
-            case Distribution::kSixteenValues:
-                r.keys[i] = rng() % 16u;
-                break;
-            case Distribution::kTopBitSet:
-                r.keys[i] = (rng() % 64u) | ((rng() & 1u) << 31);
-                break;
-            case Distribution::kSorted:
-                r.keys[i] = i / 3u;
-                break;
-            case Distribution::kDescending:
-                r.keys[i] = n - i;
-                break;
-            case Distribution::kAllEqual:
-                r.keys[i] = 7u;
-                break;
-            case Distribution::kTwoRuns:
-                r.keys[i] = i < n / 2 ? 2u : 1u;
-                break;
-        }
+    fill_family(recipe, r.keys.data(), r.tags.data());
+    scatter_tags(r.tags.data(), n);
+    if (d == Distribution::kTopBitSet) {
+        flip_top_bits(r.keys.data(), n, seed);
     }
     return r;
 }

@@ -1,5 +1,6 @@
 // Every vector form the CPU runs against the straight scalar form: the moves call by call, and
-// whole sorts, over key distributions, the benchmarks' input patterns, sizes and array alignments.
+// whole sorts, over key distributions, the benchmarks' input patterns, the input families, sizes
+// and array alignments.
 // Results must be identical, keys and tags, including the cells around the range.
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "built_vector_forms.h"
+#include "input_families.h"
 #include "input_patterns.h"
 #include "records.h"
 #include "sort.h"
@@ -461,6 +463,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<SortForm, InputPattern>>& case_info) {
         return std::string(std::get<0>(case_info.param).name) + "_" +
                pattern_name(std::get<1>(case_info.param));
+    });
+
+// Both sorts of every form on every input family at every value of its full grid, at sizes
+// around the forms' changes of path: the result of the straight form, which is the stable order.
+// Each input also with its tags scattered (distinct, in no order), and with its keys' top bits
+// flipped at random besides (keys a signed comparison would misorder).
+class FamilyForm : public testing::TestWithParam<std::tuple<SortForm, FamilyInfo>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FamilyForm);
+
+enum class RecordChange { kNone, kScatteredTags, kTopBitsAndScatteredTags };
+
+Records family_input(const FamilyInfo& family, double value, uint32_t n, RecordChange change) {
+    Records input = with_index_tags(std::vector<uint32_t>(n));
+    fill_family({family.family, value, n, kDefaultPatternSeed + n}, input.keys.data(),
+                input.tags.data());
+    if (change != RecordChange::kNone) {
+        scatter_tags(input.tags.data(), n);
+    }
+    if (change == RecordChange::kTopBitsAndScatteredTags) {
+        flip_top_bits(input.keys.data(), n, n);
+    }
+    return input;
+}
+
+TEST_P(FamilyForm, SortsMatchStraight) {
+    const auto& [variant, family] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (double value : family.full_grid) {
+        for (uint32_t n : {1u, 2u, 5u, 16u, 17u, 33u, 64u, 65u, 129u, 257u, 1000u}) {
+            for (RecordChange change : {RecordChange::kNone, RecordChange::kScatteredTags,
+                                        RecordChange::kTopBitsAndScatteredTags}) {
+                const Records input = family_input(family, value, n, change);
+                const std::string where = recipe_string({family.family, value, n, 0}) + " change " +
+                                          std::to_string(static_cast<int>(change));
+                const uint32_t offset = n % 4;
+                Placed straight(input, offset, 2 * offset);
+                Placed fast = straight;
+                insert_sort_straight(straight.k(), straight.t(), n);
+                variant.insert_sort(fast.k(), fast.t(), n);
+                ASSERT_TRUE(fast == straight) << "insert_sort " << where;
+
+                Placed straight_replace(input, offset, 2 * offset);
+                Placed fast_replace = straight_replace;
+                replace_sort_straight(straight_replace.k(), straight_replace.t(), 0, n - 1);
+                variant.replace_sort(fast_replace.k(), fast_replace.t(), 0, n - 1);
+                ASSERT_TRUE(fast_replace == straight_replace) << "replace_sort " << where;
+                const Records expected = stable_reference(input);
+                ASSERT_TRUE(
+                    std::equal(expected.keys.begin(), expected.keys.end(), straight_replace.k()) &&
+                    std::equal(expected.tags.begin(), expected.tags.end(), straight_replace.t()))
+                    << "straight replace_sort " << where;
+            }
+        }
+    }
+}
+
+// Every move call of the form's replace sort on every family's grid, against the straight move.
+TEST_P(FamilyForm, EveryMoveMatchesStraight) {
+    const auto& [variant, family] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (double value : family.full_grid) {
+        for (uint32_t n : {17u, 65u, 257u, 1000u}) {
+            const Records input = family_input(family, value, n, RecordChange::kScatteredTags);
+            Placed r(input, 5, 15);
+            CheckedMoves::start(variant, r.k(), r.t(), n);
+            variant.replace_sort_with_moves(r.k(), r.t(), 0, n - 1, CheckedMoves::left,
+                                            CheckedMoves::right);
+            EXPECT_EQ(CheckedMoves::mismatches, 0)
+                << recipe_string({family.family, value, n, 0}) << ": of " << CheckedMoves::calls
+                << " calls; first: " << CheckedMoves::first_mismatch;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FamilyForm,
+    testing::Combine(testing::ValuesIn(vector_forms()), testing::ValuesIn(all_input_families())),
+    [](const testing::TestParamInfo<std::tuple<SortForm, FamilyInfo>>& case_info) {
+        return std::string(std::get<0>(case_info.param).name) + "_" +
+               std::get<1>(case_info.param).name;
     });
 
 }  // namespace
