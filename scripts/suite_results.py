@@ -51,6 +51,10 @@ class Run:
         self.repetition = repetition
 
     @property
+    def short_name(self):
+        return short_name(self.name)
+
+    @property
     def sort(self):
         """insert or replace for a sort benchmark, else None."""
         match = _SORT_BENCHMARK.match(self.benchmark)
@@ -107,6 +111,11 @@ def split_name(name):
         records = int(parts.pop())
     pattern = "/".join(parts[1:]) or None
     return benchmark, pattern, records
+
+
+def short_name(name):
+    """A run's name without Google Benchmark's own suffixes: benchmark[/pattern][/records]."""
+    return "/".join(str(part) for part in split_name(name) if part is not None)
 
 
 def _milliseconds(entry, field):
