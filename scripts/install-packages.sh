@@ -16,7 +16,10 @@ packages=()
 for target in "$@"; do
   case $target in
     linux)
-      packages+=(cmake make g++ libgtest-dev libbenchmark-dev clang-format gnuplot-nox file) ;;
+      # python3 (the system's, /usr/bin/python3) runs the suite's commands; libbenchmark-tools
+      # brings compare.py, whose U test needs python3-scipy.
+      packages+=(cmake make g++ libgtest-dev libbenchmark-dev clang-format gnuplot-nox file
+                 python3 libbenchmark-tools python3-scipy) ;;
     cpu-levels)
       packages+=(qemu-user-static) ;;
     aarch64)
