@@ -7,7 +7,8 @@ parameter's values across and the numbers of records up, each cell coloured on a
 (log2 of a ratio; white where the ratio is 1) and labelled with the ratio:
 - which sort wins: the replace sort's time over the insert sort's (red: insert faster, blue:
   replace faster); a cell whose verdict is "can't tell" is grey and labelled "?";
-- each sort's speed-up over its straight form: the straight form's time over the form's (green:
+- each sort's speed-up over its straight form, the sweep's insert_vs_straight and
+  replace_vs_straight: the straight form's time, timed beside the form, over the form's (green:
   faster than the straight form, purple: slower); none in the straight form's own row;
 - each sort against the fastest reference of the cell (the least of std::stable_sort, std::sort
   and vqsort of the packed records, packing and unpacking added): the sort's time over it (orange:
@@ -60,12 +61,13 @@ def number(text, where):
 
 
 def read_sweep(path):
-    """The rows of a sweep CSV as dicts (times as floats or None); SweepError for a file without
-    the sweep's header or with a malformed row."""
+    """The rows of a sweep CSV as dicts (times and ratios as floats or None); SweepError for a
+    file whose header does not begin with the sweep's columns, or with a malformed row."""
     with open(path, newline="", encoding="utf-8") as stream:
         reader = csv.reader(stream)
         header = next(reader, None)
-        if header != HEADER:
+        # Columns after the sweep's own (added later) are read past.
+        if header is None or header[:len(HEADER)] != HEADER:
             raise SweepError(f"{path}: not the sweep's CSV; its first line must be "
                              f"{','.join(HEADER)}")
         rows = []
@@ -73,8 +75,8 @@ def read_sweep(path):
             if not cells:
                 continue
             where = f"{path}:{line_number}"
-            if len(cells) != len(HEADER):
-                raise SweepError(f"{where}: {len(cells)} cells, not {len(HEADER)}")
+            if len(cells) != len(header):
+                raise SweepError(f"{where}: {len(cells)} cells, not {len(header)}")
             row = dict(zip(HEADER, cells))
             if row["verdict"] not in VERDICTS + ("",):
                 raise SweepError(f"{where}: verdict {row['verdict']!r} is none of {VERDICTS}")
@@ -136,15 +138,15 @@ def family_cells(rows):
             by_cell[cell] = row
         cells = {}
         for (form, value, count), row in by_cell.items():
-            straight = by_cell.get(("straight", value, count))
             reference = fastest_reference(row)
+            # The speed-ups are the sweep's own: the straight form's time, timed beside this
+            # form in the same run, over this form's.
+            vector = form != "straight"
             cells[form, value, count] = {
                 "crossover": ratio(row["replace_ms"], row["insert_ms"]),
                 "cant_tell": row["verdict"] == "can't tell",
-                "insert_speedup": (ratio(straight["insert_ms"], row["insert_ms"])
-                                   if straight and form != "straight" else None),
-                "replace_speedup": (ratio(straight["replace_ms"], row["replace_ms"])
-                                    if straight and form != "straight" else None),
+                "insert_speedup": row["insert_vs_straight"] if vector else None,
+                "replace_speedup": row["replace_vs_straight"] if vector else None,
                 "insert_reference": ratio(row["insert_ms"], reference),
                 "replace_reference": ratio(row["replace_ms"], reference),
             }

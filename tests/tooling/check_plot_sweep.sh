@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Usage: check_plot_sweep.sh SCRIPTS_DIR DATA_DIR
 # Draws a tiny sweep CSV with plot-sweep.sh: a PNG per family, the ratios it drew (its TSV) taken
-# from the right rows (each form against the straight form of the same cell, the fastest reference
-# with its packing), "can't tell" and blank cells kept apart; a file that is not the sweep's CSV
-# is refused and draws nothing.
+# from the right columns and rows (the sweep's speed-ups over the straight form timed beside each
+# form, the fastest reference with its packing), "can't tell" and blank cells kept apart, columns
+# added after the sweep's own read past; a file that is not the sweep's CSV is refused and draws
+# nothing.
 set -uo pipefail
 scripts=$1
 data=$2
@@ -36,16 +37,26 @@ cell() {
 # 4 and 0.5; the fastest reference std::sort's 0.2 ms (no vqsort, no packing timed).
 cell distinct_keys 'straight\t2\t10000\t10\tno\t\t\t10\t100'
 cell distinct_keys 'avx2\t2\t10000\t80\tno\t4\t0.5\t2.5\t200'
-# At 20000 records the same forms: 8 and 80 ms, 2 and 100 (speed-ups 4 and 0.8).
-cell distinct_keys 'avx2\t2\t20000\t50\tno\t4\t0.8\t5\t250'
+# At 20000 records the straight sorts timed beside avx2 make its insert sort 3.9 times as fast,
+# although the straight form's own row (8 ms against avx2's 2) would say 4.
+cell distinct_keys 'avx2\t2\t20000\t50\tno\t3.9\t0.8\t5\t250'
 # k=256: vqsort's 0.1 ms with 0.1 ms of packing is the fastest reference, 0.2 ms.
 cell distinct_keys 'avx2\t256\t10000\t2\tno\t4\t4\t5\t10'
 # A "can't tell" cell, and a cell whose insert sort was not timed.
 cell distinct_keys 'straight\t256\t20000\t1.062\tyes\t\t\t40\t42.5'
-cell distinct_keys 'avx2\t256\t20000\t\tno\t\t5.667\t\t7.5'
+cell distinct_keys 'avx2\t256\t20000\t\tno\t\t5.67\t\t7.5'
 # Negative parameter values in their numeric order.
 grep -P '^straight\t' "$dir/maps/organ_pipe_offset.tsv" | cut -f2 | tr '\n' ' ' | grep -qx -- '-16 -1 1 ' ||
   fail "organ_pipe_offset's values not in numeric order: $(cat "$dir/maps/organ_pipe_offset.tsv")"
+
+# Columns added after the sweep's own change nothing.
+awk -F, -v OFS=, '{ print $0, (NR == 1 ? "insert_straight_ms" : "1.5") }' "$tiny" >"$dir/wider.csv"
+if bash "$scripts/plot-sweep.sh" "$dir/wider.csv" "$dir/wider" >/dev/null 2>"$dir/err"; then
+  cmp -s "$dir/maps/distinct_keys.tsv" "$dir/wider/distinct_keys.tsv" ||
+    fail "an added column changed the maps: $(diff "$dir/maps/distinct_keys.tsv" "$dir/wider/distinct_keys.tsv")"
+else
+  fail "plot-sweep.sh refused a column added after the sweep's own: $(cat "$dir/err")"
+fi
 
 # refused NAME FILE: plot-sweep.sh fails on FILE, says why, and draws nothing.
 refused() {
