@@ -222,9 +222,9 @@ def write_family(key, entry, stem, out_dir, scratch):
         f"set multiplot layout {len(forms)},{columns} title "
         + quote(f"{family}, swept by {parameter}: which sort wins and by how much, each form's "
                 "speed-up over its straight form, each sort's time over the fastest reference\n"
-                "(ratios of median CPU times, each cell labelled with its ratio, the winner's "
-                "factor in 'which sort wins'; grey '?': the two sorts' intervals overlap; "
-                "'-': not timed)")
+                "(ratios of median CPU times, each cell labelled with its ratio; in 'which sort "
+                "wins' the winner, I insert or R replace, and how many times faster; grey '?': "
+                "the two sorts' intervals overlap; '-': not timed)")
         + " font ',11'",
         "set xrange [-0.5:%s]; set yrange [-0.5:%s]" % (len(values) - 0.5, len(records) - 0.5),
         *axes,
@@ -250,11 +250,14 @@ def write_family(key, entry, stem, out_dir, scratch):
                         shown = cell[field] if cell else None
                         cant_tell = bool(cell and field == "crossover" and cell["cant_tell"])
                         colour = "NaN" if shown is None or cant_tell else repr(math.log2(shown))
-                        if field == "crossover" and shown is not None and shown < 1:
-                            shown_factor = 1 / shown  # the winner's factor: replace faster
+                        if cant_tell:
+                            label = "?"
+                        elif field == "crossover" and shown is not None:
+                            # The winner's initial and factor.
+                            label = (f"I {factor_text(shown)}" if shown >= 1
+                                     else f"R {factor_text(1 / shown)}")
                         else:
-                            shown_factor = shown
-                        label = "?" if cant_tell else factor_text(shown_factor)
+                            label = factor_text(shown)
                         stream.write(f"{x} {y} {colour} {int(cant_tell)} \"{label}\"\n")
             lines += [
                 f"set cbrange [{low}:{high}]",
