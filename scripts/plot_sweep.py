@@ -108,11 +108,13 @@ def ratio(numerator, denominator):
 
 
 def fastest_reference(row):
-    """The least reference time of a row, packing and unpacking added; None if none was timed."""
-    times = [row[field] for field in REFERENCES if row[field] is not None]
-    if not times:
-        return None
-    return min(times) + (row["pack_unpack_ms"] or 0.0)
+    """(the least reference time of a row, packing and unpacking added, the reference's column);
+    (None, None) if none was timed."""
+    timed = [(row[field], field) for field in REFERENCES if row[field] is not None]
+    if not timed:
+        return None, None
+    ms, field = min(timed)
+    return ms + (row["pack_unpack_ms"] or 0.0), field
 
 
 def family_cells(rows):
@@ -138,7 +140,7 @@ def family_cells(rows):
             by_cell[cell] = row
         cells = {}
         for (form, value, count), row in by_cell.items():
-            reference = fastest_reference(row)
+            reference, fastest = fastest_reference(row)
             # The speed-ups are the sweep's own: the straight form's time, timed beside this
             # form in the same run, over this form's.
             vector = form != "straight"
@@ -147,6 +149,7 @@ def family_cells(rows):
                 "cant_tell": row["verdict"] == "can't tell",
                 "insert_speedup": row["insert_vs_straight"] if vector else None,
                 "replace_speedup": row["replace_vs_straight"] if vector else None,
+                "fastest": fastest,
                 "insert_reference": ratio(row["insert_ms"], reference),
                 "replace_reference": ratio(row["replace_ms"], reference),
             }
@@ -190,7 +193,7 @@ def write_family(key, entry, stem, out_dir, scratch):
     png = os.path.join(out_dir, stem + ".png")
     with open(os.path.join(out_dir, stem + ".tsv"), "w", encoding="utf-8") as tsv:
         tsv.write("form\tvalue\trecords\treplace_over_insert\tcant_tell\tinsert_speedup\t"
-                  "replace_speedup\tinsert_over_reference\treplace_over_reference\n")
+                  "replace_speedup\tinsert_over_reference\treplace_over_reference\tfastest_reference\n")
         for form in forms:
             for value in values:
                 for count in records:
@@ -202,8 +205,17 @@ def write_family(key, entry, stem, out_dir, scratch):
                     text = ["" if f is None else f"{f:.4g}" for f in fields]
                     tsv.write(f"{form}\t{value}\t{count}\t{text[0]}\t"
                               f"{'yes' if cell['cant_tell'] else 'no'}\t" + "\t".join(text[1:]) +
-                              "\n")
+                              f"\t{(cell['fastest'] or '')[:-3]}\n")
 
+    # Which reference is the fastest, over the family's cells.
+    fastest = [cell["fastest"] for (form, _, _), cell in cells.items()
+               if form == "straight" and cell["fastest"]]
+    if fastest:
+        name = max(set(fastest), key=fastest.count)
+        fastest_text = (f"the fastest reference: {name[:-3]}, in {fastest.count(name)} of "
+                        f"{len(fastest)} cells")
+    else:
+        fastest_text = "no reference timed"
     panel_width, panel_height = 380, 70 + 34 * len(records)
     panel_height = max(panel_height, 250)
     columns = len(PANELS)
@@ -221,7 +233,8 @@ def write_family(key, entry, stem, out_dir, scratch):
         f"set output {quote(png)}",
         f"set multiplot layout {len(forms)},{columns} title "
         + quote(f"{family}, swept by {parameter}: which sort wins and by how much, each form's "
-                "speed-up over its straight form, each sort's time over the fastest reference\n"
+                "speed-up over its straight form, each sort's time over the fastest reference "
+                f"({fastest_text})\n"
                 "(ratios of median CPU times, each cell labelled with its ratio; in 'which sort "
                 "wins' the winner, I insert or R replace, and how many times faster; grey '?': "
                 "the two sorts' intervals overlap; '-': not timed)")

@@ -29,22 +29,23 @@ grep -qxF "wrote $dir/maps/distinct_keys.png: distinct_keys by k, 2 values x 2 s
   "$dir/said" || fail "plot-sweep.sh said: $(cat "$dir/said")"
 
 # cell FAMILY LINE: the family's TSV holds LINE (form, value, records, replace/insert, can't tell,
-# insert and replace speed-ups over straight, insert and replace over the fastest reference).
+# insert and replace speed-ups over straight, insert and replace over the fastest reference, which
+# reference that is).
 cell() {
   grep -qxP "$2" "$dir/maps/$1.tsv" 2>/dev/null || fail "$1: no line $2 in: $(cat "$dir/maps/$1.tsv" 2>&1)"
 }
 # The straight form of k=2 at 10000 records takes 2 and 20 ms, avx2 0.5 and 40: avx2's speed-ups
 # 4 and 0.5; the fastest reference std::sort's 0.2 ms (no vqsort, no packing timed).
-cell distinct_keys 'straight\t2\t10000\t10\tno\t\t\t10\t100'
-cell distinct_keys 'avx2\t2\t10000\t80\tno\t4\t0.5\t2.5\t200'
+cell distinct_keys 'straight\t2\t10000\t10\tno\t\t\t10\t100\tstd_sort'
+cell distinct_keys 'avx2\t2\t10000\t80\tno\t4\t0.5\t2.5\t200\tstd_sort'
 # At 20000 records the straight sorts timed beside avx2 make its insert sort 3.9 times as fast,
 # although the straight form's own row (8 ms against avx2's 2) would say 4.
-cell distinct_keys 'avx2\t2\t20000\t50\tno\t3.9\t0.8\t5\t250'
+cell distinct_keys 'avx2\t2\t20000\t50\tno\t3.9\t0.8\t5\t250\tstd_sort'
 # k=256: vqsort's 0.1 ms with 0.1 ms of packing is the fastest reference, 0.2 ms.
-cell distinct_keys 'avx2\t256\t10000\t2\tno\t4\t4\t5\t10'
+cell distinct_keys 'avx2\t256\t10000\t2\tno\t4\t4\t5\t10\tvqsort'
 # A "can't tell" cell, and a cell whose insert sort was not timed.
-cell distinct_keys 'straight\t256\t20000\t1.062\tyes\t\t\t40\t42.5'
-cell distinct_keys 'avx2\t256\t20000\t\tno\t\t5.67\t\t7.5'
+cell distinct_keys 'straight\t256\t20000\t1.062\tyes\t\t\t40\t42.5\tvqsort'
+cell distinct_keys 'avx2\t256\t20000\t\tno\t\t5.67\t\t7.5\tvqsort'
 # Negative parameter values in their numeric order.
 grep -P '^straight\t' "$dir/maps/organ_pipe_offset.tsv" | cut -f2 | tr '\n' ' ' | grep -qx -- '-16 -1 1 ' ||
   fail "organ_pipe_offset's values not in numeric order: $(cat "$dir/maps/organ_pipe_offset.tsv")"
