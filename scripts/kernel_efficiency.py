@@ -20,8 +20,9 @@ def main(argv):
     print(f"CPU: {suite_results.cpu_description()}, {os.cpu_count()} cores")
     print(f"records: {records}; medians of {repetitions} interleaved repetitions; "
           "times are CPU ms")
-    print()
     vector_forms = [form for form in suite_results.suite_forms(suite) if form != "straight"]
+    print(f"vector forms the suite times on this CPU: {' '.join(vector_forms) or 'none'}")
+    print()
     print(f"{'form':<7} {'sort':<8} {'sort ms':>10} {'floor ms':>10} {'efficiency':>11}  floor")
     with tempfile.TemporaryDirectory() as out:
         for form in vector_forms:
