@@ -216,8 +216,9 @@ def write_family(key, entry, stem, out_dir, scratch):
                         f"{len(fastest)} cells")
     else:
         fastest_text = "no reference timed"
-    panel_width, panel_height = 380, 70 + 34 * len(records)
-    panel_height = max(panel_height, 250)
+    # Room for a label of about six characters per cell.
+    panel_width = max(380, 140 + 46 * len(values))
+    panel_height = max(250, 140 + 34 * len(records))
     columns = len(PANELS)
     axes = [
         "set border; set colorbox",
