@@ -88,4 +88,4 @@ for ((round = 1; round <= rounds; round++)); do
     echo "round $round: $build done" >&2
   done
 done
-python3 scripts/build-ratios.py "$tables"
+/usr/bin/python3 scripts/build-ratios.py "$tables"

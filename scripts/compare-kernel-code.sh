@@ -37,10 +37,10 @@ for set in sse2 avx2 avx512; do
   i686-w64-mingw32-objdump -d -r -C --no-show-raw-insn "$windows_object" >"$listings/windows.txt"
   echo "== $set: kernels_$set.cpp, 32-bit Linux against 32-bit Windows"
   if [ "$summary" = yes ]; then
-    python3 scripts/kernel-code-diff.py "$listings/linux.txt" "$listings/windows.txt" |
+    /usr/bin/python3 scripts/kernel-code-diff.py "$listings/linux.txt" "$listings/windows.txt" |
       grep -v '^    ' || status=1
   else
-    python3 scripts/kernel-code-diff.py "$listings/linux.txt" "$listings/windows.txt" || status=1
+    /usr/bin/python3 scripts/kernel-code-diff.py "$listings/linux.txt" "$listings/windows.txt" || status=1
   fi
 done
 exit "$status"

@@ -32,8 +32,11 @@ packages=()
 for target in "$@"; do
   case $target in
     linux)
-      packages+=(cmake make g++ libgtest-dev libbenchmark-dev libhwy-dev python3 clang-format
-                 gnuplot-nox file chromium chromium-driver python3-selenium fonts-vlgothic) ;;
+      # python3 (the system's, /usr/bin/python3) runs the suite's commands; libbenchmark-tools
+      # brings compare.py, whose U test needs python3-scipy.
+      packages+=(cmake make g++ libgtest-dev libbenchmark-dev libhwy-dev clang-format gnuplot-nox
+                 file python3 libbenchmark-tools python3-scipy chromium chromium-driver
+                 python3-selenium fonts-vlgothic) ;;
     cpu-levels)
       packages+=(qemu-user-static) ;;
     aarch64)

@@ -4,8 +4,8 @@
 # Searches for the inputs on which a vector form of a sort does worst against the sort's straight
 # form and against its floor (suite/slowest_input_search.cpp), for each vector form this CPU runs
 # (or --form's) and both sorts (or --sort's), SECONDS of searching each, and prints the worst of
-# each with the line that rebuilds it. Each search runs with the GLIBC_TUNABLES that scripts/
-# suite-forms.sh gives its form, so that the insertion sort's floor, the C library's memmove, has
+# each with the line that rebuilds it. Each search runs with the GLIBC_TUNABLES that
+# scripts/suite_runs.py gives its form, so that the insertion sort's floor, the C library's memmove, has
 # the form's width. DIR (default build/search) receives FORM-SORT.log, the search's output, and
 # FORM-SORT.txt, the worst inputs' lines, ready to be added to patterns/found_inputs.txt. Further
 # options go to the search as they are (--records N, --repetitions R, --keep K).
@@ -37,14 +37,14 @@ if [ -z "$budget" ] || [ -z "$seed" ]; then
   exit 2
 fi
 
-# shellcheck source=suite-forms.sh
-. scripts/suite-forms.sh
+bash scripts/ensure-packages.sh cmake make g++ libbenchmark-dev python3
+cmake --preset release >&2
 cmake --build --preset release -j "$(nproc)" --target slowest_input_search >&2
 search=build/release/suite/slowest_input_search
 [ -n "$forms" ] || forms=$("$search" --list-forms)
 mkdir -p "$out"
 count=$(($(wc -w <<<"$forms") * $(wc -w <<<"$sorts")))
-echo "CPU: $cpu_description; $count searches of $budget s each"
+echo "CPU: $(/usr/bin/python3 scripts/suite_runs.py cpu); $count searches of $budget s each"
 
 core_list=()
 if [ -n "$cores" ]; then
@@ -57,8 +57,8 @@ fi
 
 # search_form FORM: the form's searches, one sort after another, each log also in DIR.
 search_form() {
-  local form=$1 sort tunables=""
-  [ -n "${hwcaps[$form]:-}" ] && tunables="glibc.cpu.hwcaps=${hwcaps[$form]}"
+  local form=$1 sort tunables
+  tunables=$(/usr/bin/python3 scripts/suite_runs.py tunables "$form")
   for sort in $sorts; do
     echo "== $form, $sort sort${tunables:+, GLIBC_TUNABLES=$tunables}"
     GLIBC_TUNABLES=$tunables "$search" --form "$form" --sort "$sort" --budget "$budget" \

@@ -29,6 +29,9 @@ import sys
 import threading
 import time
 
+import suite_results
+import suite_runs
+
 COLUMNS = [
     "family", "parameter", "value", "records", "form",
     "insert_ms", "insert_low_ms", "insert_high_ms",
@@ -43,16 +46,6 @@ COLUMNS = [
 
 INTERVAL = ("the smallest and the largest of the repetitions (for R repetitions it holds the true "
             "median with probability 1 - 2^(1-R), whatever the times' distribution)")
-
-# What each form's run takes away from the C library's features, and a feature that must then be
-# reported as off: AVX2, every AVX-512 feature; SSE2, also AVX2, AVX and the copy features that
-# come with them. The straight forms and any other form run at the CPU's own level.
-_NO_AVX512 = ["-AVX512F", "-AVX512VL", "-AVX512BW", "-AVX512DQ", "-AVX512CD"]
-HWCAPS = {
-    "avx2": _NO_AVX512,
-    "sse2": _NO_AVX512 + ["-AVX2", "-AVX", "-AVX_Fast_Unaligned_Load", "-ERMS"],
-}
-MUST_BE_OFF = {"avx2": "AVX512F", "sse2": "AVX2"}
 
 GRIDS = {"quick": {"repetitions": 5, "limit_ms": 1000}, "full": {"repetitions": 5, "limit_ms": 2500}}
 
@@ -82,20 +75,6 @@ def verdict(insert, replace):
     if replace[2] < insert[1]:
         return "replace faster"
     return "can't tell"
-
-
-def cpu_description():
-    fields = {}
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as info:
-            for line in info:
-                if ":" in line:
-                    name, value = (part.strip() for part in line.split(":", 1))
-                    fields.setdefault(name, value)
-    except OSError:
-        return "unknown"
-    return (f"{fields.get('model name', 'unknown')} (family {fields.get('cpu family', '?')}, "
-            f"model {fields.get('model', '?')})")
 
 
 def load(path):
@@ -210,8 +189,7 @@ def write_tables(runs, out_dir, context):
 def run_form(program, form, json_path, args, core=None):
     """Runs sweep_cells for one form (pinned to `core` where given) and returns its parsed JSON;
     SweepError if it fails or the C library still uses a feature its form's run took away."""
-    caps = HWCAPS.get(form)
-    env = dict(os.environ, GLIBC_TUNABLES="glibc.cpu.hwcaps=" + ",".join(caps) if caps else "")
+    env = dict(os.environ, GLIBC_TUNABLES=suite_runs.tunables(form))
     pin = [] if core is None else ["taskset", "-c", str(core)]
     with open(json_path + ".err", "w", encoding="utf-8") as err:
         status = subprocess.run([*pin, program, f"--form={form}", f"--out={json_path}", *args],
@@ -221,7 +199,7 @@ def run_form(program, form, json_path, args, core=None):
             sys.stderr.write(err.read())
         raise SweepError(f"sweep_cells failed (exit status {status}) for the {form} form")
     run = load(json_path)
-    off = MUST_BE_OFF.get(form)
+    off = suite_runs.MUST_BE_OFF.get(form)
     if off and f"{off}=0" not in run["c_library_copy_features"].split():
         raise SweepError(f"the C library still uses {off} under GLIBC_TUNABLES="
                          f"{env['GLIBC_TUNABLES']} ({run['c_library_copy_features']})")
@@ -327,7 +305,7 @@ def command_run(options, extra):
         run["cells"].sort(key=lambda cell: order[cell["recipe"]])
         runs.append(run)
     print(f"vector forms: done after {time.time() - started:.0f} s", file=sys.stderr)
-    context = {"cpu": cpu_description(), "grid": options.grid, "limit_ms": limit_ms,
+    context = {"cpu": suite_results.cpu_description(), "grid": options.grid, "limit_ms": limit_ms,
                "size_rule": "sizes ascending per family and value; a size is left out (and the "
                             "larger ones) where the slowest straight sort at the size before, "
                             "grown as the square of the size, would take more than limit_ms",
@@ -341,7 +319,7 @@ def command_run(options, extra):
 
 def command_tables(options):
     runs = [load(path) for path in options.runs]
-    write_tables(runs, options.out_dir, {"cpu": cpu_description(), "grid": options.grid})
+    write_tables(runs, options.out_dir, {"cpu": suite_results.cpu_description(), "grid": options.grid})
 
 
 def below_lines(rows, speedup_line=1.2, floor_line=0.6, min_straight_ms=0.0):

@@ -26,4 +26,4 @@ if [ -z "$program" ]; then
   cmake --build --preset release -j "$(nproc)" --target sweep_cells >&2
   program=build/release/suite/sweep_cells
 fi
-exec python3 scripts/sweep.py run --program "$program" --grid "$grid" --out-dir "$out" "$@"
+exec /usr/bin/python3 scripts/sweep.py run --program "$program" --grid "$grid" --out-dir "$out" "$@"

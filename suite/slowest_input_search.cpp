@@ -482,7 +482,7 @@ int main(int argc, char** argv) {
     if (insert && !c_library_copies_within(options.form, wider)) {
         std::fprintf(stderr,
                      "the C library's memmove, the insertion sort's floor, uses %s, wider than the "
-                     "%s form: run with the GLIBC_TUNABLES of scripts/suite-forms.sh for %s\n",
+                     "%s form: run with the GLIBC_TUNABLES that scripts/suite_runs.py gives %s\n",
                      wider.c_str(), form->name, form->name);
         return 2;
     }

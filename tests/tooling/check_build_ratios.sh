@@ -31,7 +31,7 @@ cat >"$dir/tables.txt" <<'TABLES'
 3 windows-x86 10000 60 6
 1 linux-x64 20000 40 8
 TABLES
-out=$(python3 "$scripts/build-ratios.py" "$dir/tables.txt" 2>&1)
+out=$(/usr/bin/python3 "$scripts/build-ratios.py" "$dir/tables.txt" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $out"
 row=$(awk '/^insert sort/ { on = 1 } on && $1 == 10000 { print; exit }' <<<"$out")
@@ -48,7 +48,7 @@ expected=(20000 40.00 - - - - - - -)
 [ "${got[*]}" = "${expected[*]}" ] || fail "insert at 20000: '${got[*]}', expected '${expected[*]}'"
 
 : >"$dir/empty.txt"
-if python3 "$scripts/build-ratios.py" "$dir/empty.txt" >/dev/null 2>&1; then
+if /usr/bin/python3 "$scripts/build-ratios.py" "$dir/empty.txt" >/dev/null 2>&1; then
   fail "no table, yet a success"
 fi
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Usage: check_compare_suites.sh SCRIPTS_DIR
 # Compares two stand-in suites with compare-suites.sh: each must run once per round, with the
-# filter given, and each benchmark's median CPU time (in ms, from ms and us rows of the suite's
-# JSON, its aggregates left out) and the ratio to the first suite must be printed side by side; a
-# suite that fails must stop the command with its message.
+# filter given, writing Google Benchmark's JSON; each benchmark's median CPU time (in ms, from ms
+# and us runs), the ratio to the first suite and compare.py's U-test p-value must be printed side
+# by side, and compare.py's own report after them.
 set -uo pipefail
 scripts=$1
 
@@ -15,7 +15,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-# stand_in NAME "A_TIMES" "B_TIMES": a suite whose round r reports benchmark a/1 at the r-th of
+# stand_in NAME "A_TIMES" "B_TIMES": a suite whose round r writes to its --benchmark_out file
+# (JSON, on one line: no reader may rely on the suite's indentation) benchmark a/1 at the r-th of
 # A_TIMES (ms) and b/2 at the r-th of B_TIMES (us), and records its arguments.
 stand_in() {
   cat >"$dir/$1" <<SUITE
@@ -24,17 +25,21 @@ echo "\$*" >>"$dir/$1.calls"
 round=\$(wc -l <"$dir/$1.calls")
 a=(0 $2)
 b=(0 $3)
-echo '{"context": {}, "benchmarks": ['
-echo "{\"name\": \"a/1/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${a[\$round]}, \"time_unit\": \"ms\", \"floor_ms\": 1},"
-echo "{\"name\": \"b/2/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${b[\$round]}, \"time_unit\": \"us\"},"
-echo "{\"name\": \"b/2/real_time_median\", \"run_type\": \"aggregate\", \"iterations\": 1, \"real_time\": 1, \"cpu_time\": 999, \"time_unit\": \"us\"}"
-echo ']}'
+out=
+for arg in "\$@"; do
+  case \$arg in --benchmark_out=*) out=\${arg#--benchmark_out=} ;; esac
+done
+[ -n "\$out" ] || exit 3
+printf '{"context": {"pattern_seed": "1"}, "benchmarks": [%s, %s]}\n' \\
+  "{\"name\": \"a/1/real_time\", \"run_name\": \"a/1/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${a[\$round]}, \"time_unit\": \"ms\"}" \\
+  "{\"name\": \"b/2/real_time\", \"run_name\": \"b/2/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": \${b[\$round]}, \"time_unit\": \"us\"}" \\
+  >"\$out"
 echo "seed: 1" >&2
 SUITE
   chmod +x "$dir/$1"
 }
 stand_in first "1 5 3" "2000 1000 3000"
-stand_in second "2 2 10" "4000 4000 4000"
+stand_in second "2 4 10" "4000 6000 5000"
 
 out=$(bash "$scripts/compare-suites.sh" 3 '^(a|b)/' "$dir/first" "$dir/second" 2>&1)
 status=$?
@@ -44,21 +49,23 @@ for suite in first second; do
   [ "$calls" -eq 3 ] || fail "$suite ran $calls times, not once per round"
   grep -q -- "--benchmark_filter=^(a|b)/ " "$dir/$suite.calls" || fail "$suite not given the filter"
 done
-grep -qx "a/1 | 3.000 | 2.000 | 0.67" <<<"$out" || fail "medians of a/1 wrong: $out"
-grep -qx "b/2 | 2.000 | 4.000 | 2.00" <<<"$out" || fail "medians of b/2 (us rows) wrong: $out"
+# The p-values are the exact two-sided Mann-Whitney U test's of the rounds' CPU times: 1 5 3
+# against 2 4 10 interleave (U = 3, p = 0.7); 2 1 3 against 4 6 5 do not (U = 0, p = 2/20).
+grep -qx "a/1 | 3.000 | 4.000 | 1.33 | 0.700" <<<"$out" || fail "medians or U test of a/1 wrong: $out"
+grep -qx "b/2 | 2.000 | 5.000 | 2.50 | 0.100" <<<"$out" ||
+  fail "medians or U test of b/2 (us runs) wrong: $out"
+grep -q "^b/2/real_time_pvalue .*U Test, Repetitions: 3 vs 3" <<<"$out" ||
+  fail "compare.py's report missing: $out"
 
 if bash "$scripts/compare-suites.sh" 3 x >/dev/null 2>&1; then
   fail "no suite given, yet a success"
 fi
-
-# A suite that aborts (as Google Benchmark's writers do on a failed check) stops the command.
-printf '#!/usr/bin/env bash\necho "check failed" >&2\nexit 134\n' >"$dir/aborting"
-chmod +x "$dir/aborting"
-stand_in third "1 2" "1 2"
-out=$(bash "$scripts/compare-suites.sh" 2 '^a/' "$dir/third" "$dir/aborting" 2>&1)
-status=$?
-[ "$status" -ne 0 ] || fail "a suite aborted, yet a success: $out"
-grep -q "check failed" <<<"$out" || fail "the aborted suite's message not shown: $out"
+# A suite that fails stops the comparison.
+printf '#!/usr/bin/env bash\nexit 1\n' >"$dir/broken"
+chmod +x "$dir/broken"
+if bash "$scripts/compare-suites.sh" 2 x "$dir/first" "$dir/broken" >/dev/null 2>&1; then
+  fail "a failing suite, yet a success"
+fi
 
 [ "$failures" -eq 0 ] && echo "compare-suites.sh: all checks passed"
 exit $((failures > 0))

@@ -75,7 +75,7 @@ ${tab}${tab}${tab}12a: DISP32${tab}_memcpy
  147:${tab}ret
 LISTING
 
-out=$(python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows.txt" 2>&1)
+out=$(/usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows.txt" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $out"
 grep -qx "same, 10 instructions (2 aligned vector moves written unaligned): copy_keys(unsigned int\*, unsigned int)" <<<"$out" ||
@@ -90,10 +90,10 @@ grep -qx "1 of 3 functions the same" <<<"$out" || fail "wrong count: $out"
 # A branch to another instruction must not read as the same.
 sed 's/jne    120 <copy_keys(unsigned int\*, unsigned int)+0x20>/jne    124 <copy_keys(unsigned int*, unsigned int)+0x24>/' \
   "$dir/windows.txt" >"$dir/windows-branch.txt"
-out=$(python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows-branch.txt" 2>&1)
+out=$(/usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows-branch.txt" 2>&1)
 grep -q "^DIFFERS.*copy_keys" <<<"$out" || fail "a branch to another instruction read as the same: $out"
 
-if python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/missing.txt" >/dev/null 2>&1; then
+if /usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/missing.txt" >/dev/null 2>&1; then
   fail "a missing listing, yet a success"
 fi
 

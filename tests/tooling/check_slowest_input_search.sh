@@ -7,6 +7,7 @@
 # insertion sort whose floor the C library would run with copies wider than the form's.
 set -euo pipefail
 search=$1
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
@@ -24,8 +25,7 @@ form=$(head -n 1 <<<"$forms")
 tunables=
 if grep -qx sse2 <<<"$forms"; then
   form=sse2
-  # As scripts/suite-forms.sh gives for sse2.
-  tunables="glibc.cpu.hwcaps=-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD,-AVX2,-AVX,-AVX_Fast_Unaligned_Load,-ERMS"
+  tunables=$(/usr/bin/python3 "$scripts/suite_runs.py" tunables sse2)
 fi
 
 for sort in insert replace; do
