@@ -321,7 +321,8 @@ public:
         if (choice < 40 && input.edits.size() < kMostEdits) {
             input.edits.push_back(random_edit());
         } else if (choice < 55 && !input.edits.empty()) {
-            input.edits.erase(input.edits.begin() + rng_.below(size(input.edits)));
+            input.edits.erase(input.edits.begin() +
+                              static_cast<std::ptrdiff_t>(rng_.below(size(input.edits))));
         } else if (choice < 70 && !input.edits.empty()) {
             RecordEdit& edit = input.edits[rng_.below(size(input.edits))];
             edit = nudged(edit);
