@@ -64,7 +64,7 @@ cat >"$dir/avx2.json" <<'JSON'
 JSON
 
 mkdir "$dir/planted"
-if ! python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
+if ! /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
   "$dir/straight.json" "$dir/avx2.json" 2>"$dir/planted.err"; then
   fail "tables from planted runs: $(cat "$dir/planted.err")"
 fi
@@ -89,7 +89,7 @@ expect_row "distinct_keys,k,2,200,straight,7.000000,5.000000,9.000000,8.000000,6
 expect_row "distinct_keys,k,2,200,avx2,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,can't tell,\
 1.000,1.000,1.000000,1.000000,1.000,1.000,1.000000,1.000000,,0.100000,1.000000,1.000000,"
 [ "$(wc -l <"$csv")" -eq 7 ] || fail "not one row per cell and form: $(cat "$csv")"
-python3 - "$dir/planted/sweep.json" <<'PY' || fail "planted sweep.json"
+/usr/bin/python3 - "$dir/planted/sweep.json" <<'PY' || fail "planted sweep.json"
 import json, sys
 d = json.load(open(sys.argv[1]))
 assert d["context"]["seed"] == "7" and d["context"]["forms"]["avx2"]["floor_scan"] == "avx2", d
@@ -99,7 +99,7 @@ PY
 
 # The summary of the planted tables: per family and form each sort's worst cell, marked where it is
 # below 1.2 times its straight form or 0.6 of its floor, and the rows below either line.
-summary=$(python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --all 2>&1) ||
+summary=$(/usr/bin/python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --all 2>&1) ||
   fail "summary: $summary"
 expect_line() {
   grep -qxF -- "$1" <<<"$summary" || fail "no line $1 in: $summary"
@@ -112,7 +112,7 @@ expect_line "3 of 3 vector-form rows below 1.2x straight or 0.6 of the floor"
 expect_line "- zipf_keys:s=0.5:records=100:seed=7 avx2: insert 0.25 of floor; replace 1.00x straight"
 # A sort whose straight form takes less than the given time is left out: at 6 ms only the zipf
 # cell's insertion sort (20 ms straight) and the first cell's replace sort (10 ms) remain.
-summary=$(python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --min-straight-ms 6 \
+summary=$(/usr/bin/python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --min-straight-ms 6 \
   --all 2>&1) || fail "summary with a least time: $summary"
 expect_line "| zipf_keys | avx2 | insert | 5.00 (s=0.5, 100) | 0.25 **below** (s=0.5, 100) |"
 expect_line "| distinct_keys | avx2 | replace | 2.50 (k=2, 100) | 0.50 **below** (k=2, 100) |"
@@ -121,17 +121,17 @@ expect_line "2 of 3 vector-form rows below 1.2x straight or 0.6 of the floor (so
 form takes 6.0 ms or more)"
 
 # Refusals: a vector run that lacks a cell, and runs that do not start with the straight form's.
-python3 - "$dir/avx2.json" "$dir/short.json" <<'PY'
+/usr/bin/python3 - "$dir/avx2.json" "$dir/short.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
 d["cells"].pop()
 json.dump(d, open(sys.argv[2], "w"))
 PY
-if python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
+if /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
   "$dir/straight.json" "$dir/short.json" 2>/dev/null; then
   fail "a vector run without every cell, yet a success"
 fi
-if python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
+if /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
   "$dir/avx2.json" "$dir/straight.json" 2>/dev/null; then
   fail "the straight run not first, yet a success"
 fi
@@ -143,7 +143,7 @@ if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/tiny" \
   fail "sweep.sh on a tiny grid: $(cat "$dir/tiny.out")"
 fi
 forms=$("$program" --forms | tr '\n' ' ')
-python3 - "$dir/tiny" "$forms" "$header" <<'PY' || fail "the tiny sweep's tables"
+/usr/bin/python3 - "$dir/tiny" "$forms" "$header" <<'PY' || fail "the tiny sweep's tables"
 import csv, json, sys
 out, forms, header = sys.argv[1], sys.argv[2].split(), sys.argv[3]
 rows = list(csv.DictReader(open(out + "/sweep.csv")))
@@ -186,7 +186,7 @@ if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/limited
   >"$dir/limited.out" 2>&1; then
   fail "sweep.sh with a time limit: $(cat "$dir/limited.out")"
 fi
-python3 - "$dir/limited" <<'PY' || fail "the cells a time limit leaves out"
+/usr/bin/python3 - "$dir/limited" <<'PY' || fail "the cells a time limit leaves out"
 import csv, json, sys
 rows = list(csv.DictReader(open(sys.argv[1] + "/sweep.csv")))
 assert {r["records"] for r in rows} == {"300"}, rows
@@ -203,7 +203,7 @@ if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/moves" 
   >"$dir/moves.out" 2>&1; then
   fail "sweep.sh with a limit of moves: $(cat "$dir/moves.out")"
 fi
-python3 - "$dir/moves" <<'PY' || fail "the replace floor left out above the limit of moves"
+/usr/bin/python3 - "$dir/moves" <<'PY' || fail "the replace floor left out above the limit of moves"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1] + "/sweep.csv")))
 assert len(rows) > 3, rows
