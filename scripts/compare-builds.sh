@@ -65,7 +65,7 @@ for build in windows-x64 windows-x86; do
   WINEPREFIX=$prefix bash tests/fixtures/wine_prefix.sh setup "$prefix" "${loader[$build]}" >&2
 done
 
-echo "CPU: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), family $(grep -m1 '^cpu family' /proc/cpuinfo | cut -d: -f2 | tr -d ' ') model $(grep -m1 '^model' /proc/cpuinfo | grep -v name | cut -d: -f2 | tr -d ' '); cores $(taskset -pc $$ | sed 's/.*: //')"
+echo "CPU: $(/usr/bin/python3 scripts/suite_runs.py cpu); cores $(taskset -pc $$ | sed 's/.*: //')"
 echo "$(/usr/lib/wine/wine --version 2>/dev/null || echo 'Wine: version unknown')"
 tables=$work/tables.txt
 : >"$tables"
