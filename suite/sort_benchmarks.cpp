@@ -317,9 +317,8 @@ void time_std_sort(benchmark::State& state, const SuiteInput* input) {
 }
 
 // The most records a sort is timed on for a pattern: 100000, but 50000 for the replace sort (its
-// floor included) where its forms take several seconds at 100000 (on an AMD EPYC of 2026, 3 to
-// 5 s of CPU time each): 2 distinct keys, whose every move's chain is its whole stretch, and the
-// organ pipe, whose stretches span the range.
+// floor included) where its forms take several seconds at 100000: 2 distinct keys, whose every
+// move's chain is its whole stretch, and the organ pipe, whose stretches span the range.
 struct RecordsLimit {
     const char* name_prefix;
     InputPattern pattern;
