@@ -77,9 +77,7 @@ template <class V>
             return V::gt_mask(l, V::shift_out(l, V::loadu(left + W))) |
                    V::gt_mask(V::shift_in(r, V::loadu(right - W)), r);
         },
-        // Inlined from the first: a function holding only prefetches counts as one without
-        // effects, and its calls are dropped.
-        [=](const uint32_t* left, const uint32_t* right) __attribute__((always_inline)) {
+        [=](const uint32_t* left, const uint32_t* right) {
             prefetch_skim_ahead<V::kChoices.skim_prefetch, 4 * W>(left, left_end, right, right_end);
         });
 }
