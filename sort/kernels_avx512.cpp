@@ -57,29 +57,58 @@ template <uint32_t kSkimAhead, uint32_t kPositions>
 
 // The steps of an ordered partition from the one at `distance` up to the first with a key out of
 // order on either side (a left key above the one next above it, a right key below the one next
-// below it), or up to the first that is not whole: returns that step's distance. A step compares
-// each side's block with the block next inward of it (V::shift_out, V::shift_in), where a second
-// load at an offset of one position would span two cache lines (always so for 64-byte blocks);
-// within four steps those blocks are the ones the steps load. The first step's inner blocks are
-// the W keys next inward of each side's block: they may reach across mid, but no further than the
-// other side's block of that step, which is whole, so they stay inside the range.
+// below it), or up to the first that is not whole: returns that step's distance. As
+// first_failing_step, but each step loads one block per side: the keys one position further in
+// come from that block and the block of the step before (V::shift_out, V::shift_in), where a
+// second load at an offset of one position would span two cache lines (always so for 64-byte
+// blocks). Before the first step, the inner blocks are the W keys next inward of each side's
+// block: they may reach across mid, but no further than the other side's block of that step,
+// which is whole, so they stay inside the range.
 template <class V>
 [[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
                                                             uint32_t distance, uint32_t reach) {
+    using Vec = typename V::Vec;
     constexpr uint32_t W = V::kLanes;
+    if (distance + W - 1 > reach) {
+        return distance;
+    }
+    const uint32_t steps = (reach - distance + 1) / W;
+    const uint32_t* left = keys + mid - distance - (W - 1);
+    const uint32_t* right = keys + mid + distance;
+    Vec inner_left = V::loadu(left + W);
+    Vec inner_right = V::loadu(right - W);
+    auto fails = [](Vec l, Vec l_inner, Vec r, Vec r_inner) {
+        return V::gt_mask(l, V::shift_out(l, l_inner)) | V::gt_mask(V::shift_in(r, r_inner), r);
+    };
     // Positions mid - reach and mid + reach lie in the range (the right side is the shorter).
     const uint32_t* const left_end = keys + mid - reach;
     const uint32_t* const right_end = keys + mid + reach;
-    return first_failing_step<W>(
-        keys, mid, distance, reach,
-        [](const uint32_t* left, const uint32_t* right) {
-            const typename V::Vec l = V::loadu(left), r = V::loadu(right);
-            return V::gt_mask(l, V::shift_out(l, V::loadu(left + W))) |
-                   V::gt_mask(V::shift_in(r, V::loadu(right - W)), r);
-        },
-        [=](const uint32_t* left, const uint32_t* right) {
-            prefetch_skim_ahead<V::kChoices.skim_prefetch, 4 * W>(left, left_end, right, right_end);
-        });
+    uint32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {  // hot loop: ordered skim, four steps
+        const uint32_t* l = left - step * W;
+        const uint32_t* r = right + step * W;
+        prefetch_skim_ahead<V::kChoices.skim_prefetch, 4 * W>(l, left_end, r, right_end);
+        const Vec l0 = V::loadu(l), l1 = V::loadu(l - W), l2 = V::loadu(l - 2 * W),
+                  l3 = V::loadu(l - 3 * W);
+        const Vec r0 = V::loadu(r), r1 = V::loadu(r + W), r2 = V::loadu(r + 2 * W),
+                  r3 = V::loadu(r + 3 * W);
+        if ((fails(l0, inner_left, r0, inner_right) | fails(l1, l0, r1, r0) |
+             fails(l2, l1, r2, r1) | fails(l3, l2, r3, r2)) != 0) {
+            break;
+        }
+        inner_left = l3;
+        inner_right = r3;
+    }
+    for (; step < steps; ++step) {
+        const Vec l = V::loadu(left - step * W);
+        const Vec r = V::loadu(right + step * W);
+        if (fails(l, inner_left, r, inner_right) != 0) {
+            break;
+        }
+        inner_left = l;
+        inner_right = r;
+    }
+    return distance + step * W;
 }
 
 struct Avx512 {

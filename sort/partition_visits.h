@@ -15,24 +15,17 @@
 
 namespace {
 
-// Before each four steps of first_failing_step, given their first step's addresses: nothing.
-struct NoGroupStart {
-    void operator()(const uint32_t*, const uint32_t*) const {}
-};
-
 // The partitions' steps from the one at `distance` (W positions on each side of mid, from that
 // distance on) up to the first that fails, or up to the first that is not whole (one reaching
 // past `reach`): returns that step's distance. fails(left, right), left and right the addresses
 // of the step's lowest key on each side, gives a step's result; combine(a, b) joins two results
 // (of consecutive steps); failed(result) says whether a result fails. Four steps at a time, their
-// results combined into one test, while four are left; group_start(left, right) runs before each
-// four with their first step's addresses (a form's prefetch), and must not change a result.
-template <uint32_t W, class Fails, class Combine, class Failed, class GroupStart = NoGroupStart>
+// results combined into one test, while four are left.
+template <uint32_t W, class Fails, class Combine, class Failed>
 [[gnu::always_inline]] inline uint32_t first_failing_step(const uint32_t* keys, uint32_t mid,
                                                           uint32_t distance, uint32_t reach,
                                                           Fails fails, Combine combine,
-                                                          Failed failed,
-                                                          GroupStart group_start = {}) {
+                                                          Failed failed) {
     if (distance + W - 1 > reach) {
         return distance;
     }
@@ -43,7 +36,6 @@ template <uint32_t W, class Fails, class Combine, class Failed, class GroupStart
     for (; step + 4 <= steps; step += 4) {  // hot loop: skim, four steps
         const uint32_t* l = left - step * W;
         const uint32_t* r = right + step * W;
-        group_start(l, r);
         if (failed(combine(combine(fails(l, r), fails(l - W, r + W)),
                            combine(fails(l - 2 * W, r + 2 * W), fails(l - 3 * W, r + 3 * W))))) {
             break;
@@ -58,14 +50,13 @@ template <uint32_t W, class Fails, class Combine, class Failed, class GroupStart
 }
 
 // first_failing_step for results that are masks of lanes: a step fails when any lane does.
-template <uint32_t W, class Fails, class GroupStart = NoGroupStart>
+template <uint32_t W, class Fails>
 [[gnu::always_inline]] inline uint32_t first_failing_step(const uint32_t* keys, uint32_t mid,
                                                           uint32_t distance, uint32_t reach,
-                                                          Fails fails,
-                                                          GroupStart group_start = {}) {
+                                                          Fails fails) {
     return first_failing_step<W>(
         keys, mid, distance, reach, fails, [](unsigned a, unsigned b) { return a | b; },
-        [](unsigned lanes) { return lanes != 0; }, group_start);
+        [](unsigned lanes) { return lanes != 0; });
 }
 
 // VectorPolicy::skim for V whose compares give vectors, with the runs at the boundaries fixed:
