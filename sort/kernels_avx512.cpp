@@ -63,7 +63,9 @@ template <uint32_t kSkimAhead, uint32_t kPositions>
 // second load at an offset of one position would span two cache lines (always so for 64-byte
 // blocks). Before the first step, the inner blocks are the W keys next inward of each side's
 // block: they may reach across mid, but no further than the other side's block of that step,
-// which is whole, so they stay inside the range.
+// which is whole, so they stay inside the range. Its own loop, not first_failing_step's: there
+// each step loads its inner blocks again, which measured slower on descending keys
+// (docs/journal/2027-01-03-ordered-skim-apart.md).
 template <class V>
 [[gnu::always_inline]] inline uint32_t first_unordered_step(const uint32_t* keys, uint32_t mid,
                                                             uint32_t distance, uint32_t reach) {
