@@ -174,23 +174,7 @@ TestSet make_set(const PatternRecipe& recipe) {
     return set;
 }
 
-TestSet stable_sorted(const TestSet& set) {
-    const size_t n = set.keys.size();
-    std::vector<std::pair<uint32_t, uint32_t>> records(n);
-    for (size_t i = 0; i < n; ++i) {
-        records[i] = {set.keys[i], set.tags[i]};
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    TestSet sorted{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
-    for (size_t i = 0; i < n; ++i) {
-        sorted.keys[i] = records[i].first;
-        sorted.tags[i] = records[i].second;
-    }
-    return sorted;
-}
-
-const SortForm& variant_named(const std::string& name) {
+const SortForm& form_named(const std::string& name) {
     for (const SortForm& v : built_sort_forms()) {
         if (name == v.name) {
             if (!cpu_runs(v)) {
@@ -310,7 +294,7 @@ Cell time_cell(const PatternRecipe& recipe, const SortForm& form, const MoveScan
                uint32_t repetitions) {
     const std::string where = recipe_string(recipe);
     const TestSet set = make_set(recipe);
-    const TestSet sorted = stable_sorted(set);
+    const TestSet sorted = stably_sorted(set);
     const FloorWork floor = record_floor_work(set, sorted, where);
     std::vector<uint32_t> scratch(recipe.records);
     std::vector<uint64_t> packed(recipe.records);
@@ -572,7 +556,7 @@ int main(int argc, char** argv) {
     if (o.form.empty() || o.out.empty()) {
         usage("--form and --out are needed");
     }
-    const SortForm& form = variant_named(o.form);
+    const SortForm& form = form_named(o.form);
     const MoveScan& scan = move_scan_for(form.name);
     std::fprintf(stderr, "c_library_copy_features: %s\n", c_library_copy_features().c_str());
     std::vector<Cell> cells;
