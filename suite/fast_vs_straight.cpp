@@ -21,12 +21,6 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 void print_cpu_flags() {
     __builtin_cpu_init();
     std::printf("cpu flags:");

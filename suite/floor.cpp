@@ -258,3 +258,11 @@ void replay_replace_writes(uint32_t* keys, uint32_t* tags, const ReplaceWork& wo
         exchange_by_copies(tags, e.mid, e.left_count, e.right_count, scratch);
     }
 }
+
+uint64_t run_replace_floor(uint32_t* keys, uint32_t* tags, const ReplaceWork& work,
+                           const MoveScan& scan, std::vector<uint32_t>& scratch) {
+    const uint64_t hits = scan.scan(keys, work.visits.data(), work.visits.size()) +
+                          scan.scan(keys, work.moves.data(), work.moves.size());
+    replay_replace_writes(keys, tags, work, scratch);
+    return hits;
+}

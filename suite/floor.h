@@ -81,6 +81,12 @@ struct MoveScan {
 // The scan with the widest instruction set this CPU runs.
 const MoveScan& widest_move_scan();
 
+// The replace sort's floor on a fresh copy of the set its work was recorded on: `scan` over the
+// partitions' visits and the moves' stretches, then replay_replace_writes. Returns the scans'
+// count of stretches with a match, for the caller to keep (so the compares cannot be left out).
+uint64_t run_replace_floor(uint32_t* keys, uint32_t* tags, const ReplaceWork& work,
+                           const MoveScan& scan, std::vector<uint32_t>& scratch);
+
 // The scan with the instruction set of a sort form ("sse2", "avx2", "avx512"), so that a form is
 // judged against a floor of its own vector width; the widest scan for any other form ("straight",
 // "neon") or one this CPU does not run.

@@ -175,18 +175,6 @@ uint64_t records_digest(const TestSet& set) {
     return hash;
 }
 
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 // Keeps the compiler from dropping a floor's work, whose result nothing reads.
 volatile uint64_t floor_sink = 0;
 
@@ -236,9 +224,8 @@ public:
             } else if (insert_) {
                 replay_insert_shifts(copy.keys.data(), copy.tags.data(), positions.data(), n);
             } else {
-                floor_sink += scan.scan(copy.keys.data(), work.visits.data(), work.visits.size());
-                floor_sink += scan.scan(copy.keys.data(), work.moves.data(), work.moves.size());
-                replay_replace_writes(copy.keys.data(), copy.tags.data(), work, scratch);
+                floor_sink +=
+                    run_replace_floor(copy.keys.data(), copy.tags.data(), work, scan, scratch);
             }
             floor_sink += copy.keys[n / 2] + copy.tags[n - 1];
             const double ms = thread_cpu_ms() - start;

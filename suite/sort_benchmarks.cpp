@@ -51,12 +51,6 @@ void run_replace_sort_straight(uint32_t* keys, uint32_t* tags, uint32_t n) {
     replace_sort_straight(keys, tags, 0, n - 1);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.empty() ? 0.0 : v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 // What a benchmark sorts: a named pattern, made at each of the suite's counts, or an input the
 // search for the slowest input kept (found_inputs.h), made at its own count alone and named
 // found_N, N its place in found_inputs.txt.
@@ -116,15 +110,6 @@ const FloorWork& floor_work(const SuiteInput& input, uint32_t n) {
 
 enum class Floor { kNone, kInsertShifts, kReplaceWork };
 
-// The floor and the sort are compared on the thread's CPU time: on a shared machine the wall clock
-// also counts the time the thread waits for a core, which falls on one side of a pair or the
-// other at random.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
 // The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the
 // vector scan of the replace sort's floor, `scratch` its exchanges' buffer of the set's size.
 void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, TestSet& work,
@@ -133,12 +118,8 @@ void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, Tes
         replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
                              static_cast<uint32_t>(work.keys.size()));
     } else {
-        const ReplaceWork& replace = recorded.replace;
         benchmark::DoNotOptimize(
-            scan.scan(work.keys.data(), replace.visits.data(), replace.visits.size()));
-        benchmark::DoNotOptimize(
-            scan.scan(work.keys.data(), replace.moves.data(), replace.moves.size()));
-        replay_replace_writes(work.keys.data(), work.tags.data(), replace, scratch);
+            run_replace_floor(work.keys.data(), work.tags.data(), recorded.replace, scan, scratch));
     }
     benchmark::DoNotOptimize(work.keys.data());
     benchmark::DoNotOptimize(work.tags.data());

@@ -1,6 +1,7 @@
 #include "suite_data.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <utility>
 #if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -31,6 +32,20 @@ const TestSet& test_set(InputPattern pattern, uint32_t n) {
         found = sets.emplace(std::make_pair(pattern, n), std::move(set)).first;
     }
     return found->second;
+}
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t m = values.size() / 2;
+    return values.empty()           ? 0.0
+           : values.size() % 2 != 0 ? values[m]
+                                    : (values[m - 1] + values[m]) / 2;
 }
 
 TestSet stably_sorted(const TestSet& set) {

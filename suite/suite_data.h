@@ -33,6 +33,14 @@ const TestSet& sorted_set(InputPattern pattern, uint32_t n);
 // The set stably sorted by key with std::stable_sort.
 TestSet stably_sorted(const TestSet& set);
 
+// The thread's CPU time in ms. Sorts and floors are compared on it: on a shared machine the wall
+// clock also counts the time the thread waits for a core, which falls on one side of a pair or the
+// other at random.
+double thread_cpu_ms();
+
+// The median of the values; 0 for none.
+double median(std::vector<double> values);
+
 // A found input's records (found_inputs.h), made from its line alone (SORTBENCH_SEED does not
 // change them).
 TestSet found_input_set(const FoundInput& input);

@@ -48,12 +48,6 @@
 
 namespace {
 
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
 // Keeps the compiler from dropping work whose result nothing reads.
 void keep(const void* p) {
     asm volatile("" : : "r"(p) : "memory");
@@ -227,18 +221,15 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     const MoveScan* floor_scan = &scan;
     std::vector<uint32_t>* buffer = &scratch;
     if (floor.replace_recorded) {
-        lines.push_back(
-            {"replace_floor",
-             [work, floor_scan, buffer](TestSet& w) {
-                 const ReplaceWork& r = work->replace;
-                 static volatile uint64_t hits = 0;
-                 hits = hits + floor_scan->scan(w.keys.data(), r.visits.data(), r.visits.size());
-                 hits = hits + floor_scan->scan(w.keys.data(), r.moves.data(), r.moves.size());
-                 replay_replace_writes(w.keys.data(), w.tags.data(), r, *buffer);
-             },
-             false,
-             false,
-             {}});
+        lines.push_back({"replace_floor",
+                         [work, floor_scan, buffer](TestSet& w) {
+                             static volatile uint64_t hits = 0;
+                             hits = hits + run_replace_floor(w.keys.data(), w.tags.data(),
+                                                             work->replace, *floor_scan, *buffer);
+                         },
+                         false,
+                         false,
+                         {}});
     }
     if (straight) {
         std::vector<uint64_t>* p = &packed;
@@ -309,12 +300,6 @@ Cell time_cell(const PatternRecipe& recipe, const SortForm& form, const MoveScan
         }
     }
     return cell;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.empty() ? 0.0 : v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // The slowest straight sort's median in the cell, in ms.
