@@ -30,5 +30,9 @@ for padding in "${paddings[@]}"; do
   cmake --build "$dir" -j4 --target sort_benchmarks >&2
   suites+=("$padding=$dir/suite/sort_benchmarks")
 done
-filter="^(insert|replace)_sort_[a-z0-9]+/[a-z0-9_]+/$records/"
+# The suite's patterns, the search's found inputs left out (each has a count of records of its own).
+patterns=$("${suites[0]#*=}" --benchmark_list_tests | awk -F/ '$1 == "insert_sort" { print $2 }' |
+           grep -v '^found_' | sort -u | paste -sd '|')
+[ -n "$patterns" ] || { echo "compare-code-paddings: the suite lists no pattern" >&2; exit 1; }
+filter="^(insert|replace)_sort_[a-z0-9]+/($patterns)/$records/"
 exec /usr/bin/python3 scripts/code_paddings.py "$rounds" "$filter" "${suites[@]}"

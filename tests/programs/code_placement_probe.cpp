@@ -1,15 +1,20 @@
-// A program that links every form of the sorts and every floor scan (through the forms' table and
-// the floors' choice of scan), for the check of where the linker puts their code
-// (tests/system/check_code_placement.sh): it is inspected, not run for its result. Run, it sorts
-// a few records with each built form and exits with 0 if each sorted them.
+// A program that links every form of the sorts and, with SORTBENCH_PROBE_FLOORS=1, every floor scan
+// (through the forms' table and the floors' choice of scan), for the check of where the linker puts
+// their code (tests/system/check_code_placement.sh): it is inspected, not run for its result. Run,
+// it sorts a few records with each form this CPU runs and exits with 0 if each sorted them.
 #include <cstdint>
 
-#include "floor.h"
 #include "sort.h"
 #include "sort_forms.h"
+#if SORTBENCH_PROBE_FLOORS
+#include "floor.h"
+#endif
 
 int main() {
-    int failures = widest_move_scan().scan == nullptr ? 1 : 0;
+    int failures = 0;
+#if SORTBENCH_PROBE_FLOORS
+    failures += widest_move_scan().scan == nullptr ? 1 : 0;
+#endif
     for (const SortForm& form : built_sort_forms()) {
         if (!cpu_runs(form)) {
             continue;
