@@ -6,7 +6,9 @@
 # times every form's insert and replace sort and each form's floor scan on the suite's patterns at
 # RECORDS records in ROUNDS interleaved rounds (scripts/code_paddings.py). Prints the CPU, per
 # benchmark the median of each padding, their max/min and the first padding against itself, then
-# the worst max/min of each form. Pin it to cores of its own, e.g.
+# the worst max/min of each form. With the library's functions on 64-byte boundaries, paddings 1 to
+# 64 all move it by 64 bytes (one layout: their spread is noise); 0, 16, 112 and 176 give four.
+# Pin it to cores of its own, e.g.
 #   taskset -c 10-12 bash scripts/compare-code-paddings.sh 5
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,7 @@ shift $(($# < 3 ? $# : 3))
 paddings=("$@")
 [ ${#paddings[@]} -gt 0 ] || paddings=(0 16 32 48 112)
 [[ "$rounds" =~ ^[1-9][0-9]*$ && "$records" =~ ^[1-9][0-9]*$ ]] ||
-  { sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+  { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 [ ${#paddings[@]} -ge 2 ] || { echo "compare-code-paddings: give two paddings or more" >&2; exit 2; }
 bash scripts/ensure-packages.sh cmake make g++ libbenchmark-dev python3 >&2
 [ "$preset" = release ] || bash scripts/install-packages.sh "$preset" >&2
