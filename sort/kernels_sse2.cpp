@@ -170,7 +170,7 @@ struct ChainQueue {
             return;
         }
         if constexpr (kWhole) {
-            if (word != ~Word{0}) {
+            if (!one_run(word)) {
                 queue_group(p, static_cast<uint32_t>(word));
                 return;
             }
