@@ -200,8 +200,7 @@ bool one_run(Word mask) {
 // positions: a register's width at a time, the last register (which overlaps the others) loaded
 // before any store, or one position at a time where the run has fewer moving tags than a register.
 template <class V, bool kScanUp>
-[[gnu::always_inline]] inline uint32_t* shift_run_tags(uint32_t* p, uint32_t run,
-                                                       uint32_t* hole) {
+[[gnu::always_inline]] inline uint32_t* shift_run_tags(uint32_t* p, uint32_t run, uint32_t* hole) {
     constexpr uint32_t W = V::kLanes;
     const uint32_t n = run - 1;  // the tags that move within the run
     if constexpr (kScanUp) {
@@ -238,10 +237,8 @@ template <class V, bool kScanUp>
 // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0: a word with one
 // chain record (most of them, unless the keys are few) as the straight move does; a word whose
 // chain records are one run of neighbours (keys in steps of equal ones, a stretch of nothing but
-// chain records) by a shift of the run's tags; any other word's a block of W lanes at a time, or
-// where the word is not whole in the stretch, one chain record at a time (a block's set-up in
-// registers costs more there than the few records it passes). kWhole: all the word's blocks lie
-// in the stretch.
+// chain records) by a shift of the run's tags; others a block of W lanes at a time. kWhole: all
+// the word's blocks lie in the stretch.
 template <class V, bool kScanUp, bool kWhole, class Word>
 [[gnu::always_inline]] inline uint32_t* pass_chain_word(uint32_t* p, Word word, uint32_t* hole) {
     constexpr unsigned W = V::kLanes;
@@ -258,15 +255,7 @@ template <class V, bool kScanUp, bool kWhole, class Word>
         const unsigned low = lowest_bit(word);
         return shift_run_tags<V, kScanUp>(p + low, highest_bit(word) - low + 1u, hole);
     }
-    if constexpr (!kWhole) {
-        for (Word rest = word; rest != 0;) {
-            const unsigned bit = kScanUp ? lowest_bit(rest) : highest_bit(rest);
-            rest ^= Word{1} << bit;
-            *hole = p[bit];
-            hole = p + bit;
-        }
-        return hole;
-    } else if constexpr (!kRotatesInRegisters<V>) {
+    if constexpr (!kRotatesInRegisters<V> && kWhole) {
         // One pass over the word's positions: a branch per block that holds a chain record
         // would be as hard to predict as one per record.
         static_assert(4 * W <= 8 * sizeof(Word), "a group's chain lanes in one word");

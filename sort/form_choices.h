@@ -114,9 +114,9 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
-// Stretches of fewer than eight positions by the straight loop: below a register of eight lanes
-// the vector scan's set-up (its loads of the move's ends, the chain key's splat, a call) costs more
-// than the few compares it replaces, whatever the stretch holds.
+// Stretches of fewer than eight positions by the straight loop: below that the vector scan's set-up
+// (its loads of the stretch's ends, the chain key's splat, a call) costs more than the few compares
+// it replaces, whatever the stretch holds.
 constexpr StraightMovesBelow kDefaultStraightMovesBelow{8};
 
 }  // namespace

@@ -32,7 +32,10 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    kDefaultStraightMovesBelow,  // the shared default
+    // Stretches below 24 positions by the straight loop: shorter ones with half their positions
+    // chain records cost more by the vector scan
+    // (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{24},
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -33,7 +33,9 @@ constexpr FormChoices kAvx512Choices{
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
-    kDefaultStraightMovesBelow,  // the shared default
+    // As AVX2: below 24 positions, chains of half the positions cost the block rotations more than
+    // the straight steps (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{24},
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

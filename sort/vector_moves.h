@@ -162,15 +162,15 @@ template <class V, bool kScanUp>
     }
 }
 
-// The vector scan of the two moves, as one template per direction of the scan: with kScanUp, replace_right
-// (carries the record at `first` to `last`, as replace_right_straight), else replace_left
-// (carries the record at `last` to `first`, as replace_left_straight). The chain is found by
-// comparing a vector of keys at a time from the carried record's end towards its destination,
-// each chain record's tag passed on to the chain position met before it, the first one's to the
-// carried record's place. The destination holds the chain key by definition: the straight scan
-// ends by taking it, and so does this one, without comparing it.
-// Out of line: inlined into the partitions, its registers and stack frame would be the
-// partition's to keep for every move, the straight ones included.
+// The vector scan of the two moves, as one template per direction of the scan: with kScanUp,
+// replace_right (carries the record at `first` to `last`, as replace_right_straight), else
+// replace_left (carries the record at `last` to `first`, as replace_left_straight). The chain is
+// found by comparing a vector of keys at a time from the carried record's end towards its
+// destination, each chain record's tag passed on to the chain position met before it, the first
+// one's to the carried record's place. The destination holds the chain key by definition: the
+// straight scan ends by taking it, and so does this one, without comparing it. Out of line: inlined
+// into the partitions, its registers and stack frame would be the partition's to keep for every
+// move, the straight ones included.
 template <class V, bool kScanUp>
 [[gnu::noinline]] void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using Mask = ChainMask<V>;

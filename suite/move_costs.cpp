@@ -4,11 +4,13 @@
 //
 // Usage: move_costs [repetitions = 7] [stretches = a list such as 0-16,31,32,64]
 //
-// Each cell makes pairs of moves on 16 arrays of stretch + 2 records at 16 different alignments:
+// Each cell makes pairs of moves on 128 arrays of stretch + 2 records at 16 alignments, each with
+// its own draw of chain positions (fewer arrays, and a branch predictor learns the straight
+// move's branches of short stretches, which a sort does not repeat):
 // replace_right carries the first record to the last position, then replace_left carries it back,
-// which leaves the arrays as they were. The forms take turns, repetition by repetition (the straight
-// form first in even ones, last in odd ones); the median of each form's repetitions, in thread CPU
-// nanoseconds per move, is printed with the straight form's and their ratio.
+// which leaves the arrays as they were. The forms take turns, repetition by repetition (the
+// straight form first in even ones, last in odd ones); the median of each form's repetitions, in
+// thread CPU nanoseconds per move, is printed with the straight form's and their ratio.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,17 +26,17 @@
 
 namespace {
 
-constexpr uint32_t kArrays = 16;
+constexpr uint32_t kArrays = 128;
 constexpr uint32_t kChainKey = 1000;
 constexpr uint32_t kCarriedKey = 5;
 
-// The arrays of one cell: array a starts a records past a 64-byte boundary.
+// The arrays of one cell: array a starts a % 16 records past a 64-byte boundary.
 struct Cell {
     uint32_t stretch;
     std::vector<uint32_t> keys;  // kArrays slots of `slot` records each
     std::vector<uint32_t> tags;
     uint32_t slot;
-    uint32_t start(uint32_t a) const { return a * slot + a; }
+    uint32_t start(uint32_t a) const { return a * slot + a % 16; }
 };
 
 Cell make_cell(uint32_t stretch, double density, std::mt19937& rng) {
@@ -97,9 +99,10 @@ std::vector<uint32_t> parse_stretches(const std::string& text) {
         const std::string item = text.substr(at, comma - at);
         const size_t dash = item.find('-');
         const auto from = static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 10));
-        const auto to = dash == std::string::npos
-                            ? from
-                            : static_cast<uint32_t>(std::strtoul(item.c_str() + dash + 1, nullptr, 10));
+        const auto to =
+            dash == std::string::npos
+                ? from
+                : static_cast<uint32_t>(std::strtoul(item.c_str() + dash + 1, nullptr, 10));
         for (uint32_t s = from; s <= to; ++s) {
             out.push_back(s);
         }
@@ -145,8 +148,8 @@ int main(int argc, char** argv) {
             for (int rep = 0; rep < repetitions; ++rep) {
                 for (size_t i = 0; i < forms.size(); ++i) {
                     const size_t f = rep % 2 == 0 ? i : forms.size() - 1 - i;
-                    times[f].push_back(time_moves(cell, forms[f]->replace_left,
-                                                  forms[f]->replace_right, pairs));
+                    times[f].push_back(
+                        time_moves(cell, forms[f]->replace_left, forms[f]->replace_right, pairs));
                 }
             }
             std::printf("%8u %7.3f", stretch, density);
