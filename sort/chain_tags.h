@@ -251,6 +251,29 @@ template <class V, bool kScanUp, bool kWhole, class Word>
         }
         return hole;
     }
+    if constexpr (kWhole) {
+        // Every position a chain record (as on two distinct keys): the tags move one position,
+        // as a memory move does, with aligned stores, and the last position, the new hole, takes
+        // its neighbour's tag outside the word (in the stretch or at its end), which it gives up
+        // again later.
+        constexpr unsigned kBits = kBlocks * W;
+        constexpr Word kAllLanes = kBits >= 8 * sizeof(Word) ? ~Word{0} : (Word{1} << kBits) - 1u;
+        if (word == kAllLanes) {
+            if constexpr (kScanUp) {
+                *hole = p[0];
+                for (unsigned i = 0; i < kBlocks; ++i) {
+                    V::storeu(p + i * W, V::loadu(p + i * W + 1));
+                }
+                return p + kBits - 1;
+            } else {
+                *hole = p[kBits - 1];
+                for (unsigned i = kBlocks; i-- > 0;) {
+                    V::storeu(p + i * W, V::loadu(p + i * W - 1));
+                }
+                return p;
+            }
+        }
+    }
     if (one_run(word)) {
         const unsigned low = lowest_bit(word);
         return shift_run_tags<V, kScanUp>(p + low, highest_bit(word) - low + 1u, hole);

@@ -32,10 +32,10 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    // Stretches below 24 positions by the straight loop: shorter ones with half their positions
-    // chain records cost more by the vector scan
-    // (docs/journal/2027-01-03-no-move-above-straight.md).
-    StraightMovesBelow{24},
+    // Below eight positions the straight loop: the scan's set-up costs more than its steps there
+    // for chains of any density; a higher bound, which dense chains would want, made a branch on
+    // the length that random keys mispredict (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{8},
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -31,11 +31,10 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    // Stretches below 32 positions (a group) by the straight loop: shorter ones take the
-    // lane-by-lane ends and per-block chain passes, which cost more than the straight steps where a
-    // quarter or more of the positions hold the chain key
-    // (docs/journal/2027-01-03-no-move-above-straight.md).
-    StraightMovesBelow{32},
+    // Below eight positions the straight loop: fewer than a register's lanes (SSE2's pairs) go lane
+    // by lane, and the scan's set-up costs more than the steps; a higher bound made a branch on the
+    // length that random keys mispredict (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{8},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and

@@ -124,10 +124,12 @@ Mask bits_below(uint32_t count) {
 }
 
 // The straight move's own loop (displacement_moves.cpp), for the stretches too short for a
-// vector: with kScanUp replace_right_straight, else replace_left_straight.
+// vector: with kScanUp replace_right_straight, else replace_left_straight. Out of line: a call with
+// a frame of a few registers, no vector state and no stack realignment; inlined into the
+// partitions, the loop took their registers and slowed the program's data.
 template <bool kScanUp>
-[[gnu::always_inline]] inline void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
-                                                 uint32_t last) {
+[[gnu::noinline]] void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                     uint32_t last) {
     const uint32_t from = kScanUp ? first : last;
     const uint32_t to = kScanUp ? last : first;
     const uint32_t carried_key = keys[from];
@@ -149,9 +151,9 @@ template <bool kScanUp>
 template <class V, bool kScanUp>
 void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 
-// The two moves as the partitions call them: a stretch shorter than the form's
-// straight_moves_below by the straight loop, inlined, any other by the vector scan. The length is
-// known before the call, so the choice costs one compare and no set-up.
+// The two moves as the partitions call them, inlined there: a stretch shorter than the form's
+// straight_moves_below by the straight loop, any other by the vector scan. The length is known
+// before either call, so the choice costs one compare and neither's set-up.
 template <class V, bool kScanUp>
 [[gnu::always_inline]] inline void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first,
                                                uint32_t last) {
