@@ -176,9 +176,69 @@ template <class V, bool kScanUp, bool kWhole>
     return p + last;
 }
 
+// The highest set bit of a nonzero mask no wider than a general register.
+template <class Word>
+unsigned highest_bit(Word mask) {
+    static_assert(sizeof(Word) <= sizeof(uintptr_t), "one register");
+    if constexpr (sizeof(Word) > sizeof(uint32_t)) {
+        return 63u - static_cast<unsigned>(__builtin_clzll(mask));
+    } else {
+        return 31u - static_cast<unsigned>(__builtin_clz(mask));
+    }
+}
+
+// Whether a nonzero mask's set bits are one run of neighbours.
+template <class Word>
+bool one_run(Word mask) {
+    const Word lowest = mask & (~mask + 1u);
+    return ((mask + lowest) & mask) == 0;
+}
+
+// Passes on the tags of a run of chain positions from p, `run` > 1 of them: every chain position
+// of the run, as on keys in steps of equal ones, so the tags move one position as a memory move
+// does and the end the scan meets last becomes the hole. Reads and writes only the run's
+// positions: a register's width at a time, the last register (which overlaps the others) loaded
+// before any store, or one position at a time where the run has fewer moving tags than a register.
+template <class V, bool kScanUp>
+[[gnu::always_inline]] inline uint32_t* shift_run_tags(uint32_t* p, uint32_t run, uint32_t* hole) {
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t n = run - 1;  // the tags that move within the run
+    if constexpr (kScanUp) {
+        *hole = p[0];
+        if (n >= W) {
+            const typename V::Vec end = V::loadu(p + 1 + (n - W));
+            for (uint32_t k = 0; k + W < n; k += W) {
+                V::storeu(p + k, V::loadu(p + 1 + k));
+            }
+            V::storeu(p + (n - W), end);
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                p[k] = p[k + 1];
+            }
+        }
+        return p + n;
+    } else {
+        *hole = p[n];
+        if (n >= W) {
+            const typename V::Vec end = V::loadu(p);
+            for (uint32_t k = n; k > W; k -= W) {
+                V::storeu(p + 1 + (k - W), V::loadu(p + (k - W)));
+            }
+            V::storeu(p + 1, end);
+        } else {
+            for (uint32_t k = n; k > 0; --k) {
+                p[k] = p[k - 1];
+            }
+        }
+        return p;
+    }
+}
+
 // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0: a word with one
-// chain record (most of them, unless the keys are few) as the straight move does, others a block
-// of W lanes at a time. kWhole: all the word's blocks lie in the stretch.
+// chain record (most of them, unless the keys are few) as the straight move does; a word whose
+// chain records are one run of neighbours (keys in steps of equal ones, a stretch of nothing but
+// chain records) by a shift of the run's tags; others a block of W lanes at a time. kWhole: all
+// the word's blocks lie in the stretch.
 template <class V, bool kScanUp, bool kWhole, class Word>
 [[gnu::always_inline]] inline uint32_t* pass_chain_word(uint32_t* p, Word word, uint32_t* hole) {
     constexpr unsigned W = V::kLanes;
@@ -193,8 +253,9 @@ template <class V, bool kScanUp, bool kWhole, class Word>
     }
     if constexpr (kWhole) {
         // Every position a chain record (as on two distinct keys): the tags move one position,
-        // as a memory move does, and the last position, the new hole, takes its neighbour's tag
-        // outside the word (in the stretch or at its end), which it gives up again later.
+        // as a memory move does, with aligned stores, and the last position, the new hole, takes
+        // its neighbour's tag outside the word (in the stretch or at its end), which it gives up
+        // again later.
         constexpr unsigned kBits = kBlocks * W;
         constexpr Word kAllLanes = kBits >= 8 * sizeof(Word) ? ~Word{0} : (Word{1} << kBits) - 1u;
         if (word == kAllLanes) {
@@ -212,6 +273,10 @@ template <class V, bool kScanUp, bool kWhole, class Word>
                 return p;
             }
         }
+    }
+    if (one_run(word)) {
+        const unsigned low = lowest_bit(word);
+        return shift_run_tags<V, kScanUp>(p + low, highest_bit(word) - low + 1u, hole);
     }
     if constexpr (!kRotatesInRegisters<V> && kWhole) {
         // One pass over the word's positions: a branch per block that holds a chain record

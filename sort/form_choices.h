@@ -76,6 +76,7 @@ using SkimSteps = Count<struct SkimStepsTag>;
 using GroupBlocks = Count<struct GroupBlocksTag>;
 using HeldRecords = Count<struct HeldRecordsTag>;
 using SkimPrefetch = Count<struct SkimPrefetchTag>;
+using StraightMovesBelow = Count<struct StraightMovesBelowTag>;
 
 struct FormChoices {
     // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
@@ -97,6 +98,9 @@ struct FormChoices {
     HeldRecords held_records;
     // Positions the ordered skim prefetches ahead on each side (kNeighbourBlocks); 0: none.
     SkimPrefetch skim_prefetch;
+    // A move whose stretch holds fewer positions than this takes the straight move's loop,
+    // inlined where the partition calls it (replace_vec); the others the vector scan, out of line.
+    StraightMovesBelow straight_moves_below;
 };
 
 // The shared values, each with its reason.
@@ -110,5 +114,9 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
+// Stretches of fewer than eight positions by the straight loop: below that the vector scan's set-up
+// (its loads of the stretch's ends, the chain key's splat, a call) costs more than the few compares
+// it replaces, whatever the stretch holds.
+constexpr StraightMovesBelow kDefaultStraightMovesBelow{8};
 
 }  // namespace

@@ -32,6 +32,10 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    // Below four positions the straight loop: there the scan's set-up costs more than its steps
+    // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
+    // (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{4},
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

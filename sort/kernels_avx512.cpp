@@ -33,6 +33,10 @@ constexpr FormChoices kAvx512Choices{
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
+    // Below four positions the straight loop: there the scan's set-up costs more than its steps
+    // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
+    // (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{4},
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

@@ -27,6 +27,8 @@ constexpr FormChoices kNeonChoices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    // The shared default: NEON's moves are not timed here (the build runs only under an emulator).
+    kDefaultStraightMovesBelow,
 };
 
 struct Neon {

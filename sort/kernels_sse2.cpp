@@ -31,6 +31,10 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    // Below eight positions the straight loop: fewer than a register's lanes (SSE2's pairs) go lane
+    // by lane, and the scan's set-up costs more than the steps; a higher bound made a branch on the
+    // length that random keys mispredict (docs/journal/2027-01-03-no-move-above-straight.md).
+    StraightMovesBelow{8},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and
@@ -169,7 +173,7 @@ struct ChainQueue {
             return;
         }
         if constexpr (kWhole) {
-            if (word != ~Word{0}) {
+            if (!one_run(word)) {
                 queue_group(p, static_cast<uint32_t>(word));
                 return;
             }

@@ -169,10 +169,13 @@ struct VectorPolicy {
                        (V::gt_mask(pivot, V::loadu(right)) ^ right_expected);
             });
     }
-    static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    // The moves, inlined: each decides there between the straight loop and the vector scan.
+    [[gnu::always_inline]] static void left(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                            uint32_t last) {
         replace_vec<typename V::MoveRegisters, false>(keys, tags, first, last);
     }
-    static void right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    [[gnu::always_inline]] static void right(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                             uint32_t last) {
         replace_vec<typename V::MoveRegisters, true>(keys, tags, first, last);
     }
 };

@@ -123,15 +123,58 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// The two moves, as one template per direction of the scan: with kScanUp, replace_right
-// (carries the record at `first` to `last`, as replace_right_straight), else replace_left
-// (carries the record at `last` to `first`, as replace_left_straight). The chain is found by
-// comparing a vector of keys at a time from the carried record's end towards its destination,
-// each chain record's tag passed on to the chain position met before it, the first one's to the
-// carried record's place. The destination holds the chain key by definition: the straight scan
-// ends by taking it, and so does this one, without comparing it.
+// The straight move's own loop (displacement_moves.cpp), for the stretches too short for a
+// vector: with kScanUp replace_right_straight, else replace_left_straight. Out of line: a call with
+// a frame of a few registers, no vector state and no stack realignment; inlined into the
+// partitions, the loop took their registers and slowed the program's data.
+template <bool kScanUp>
+[[gnu::noinline]] void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                     uint32_t last) {
+    const uint32_t from = kScanUp ? first : last;
+    const uint32_t to = kScanUp ? last : first;
+    const uint32_t carried_key = keys[from];
+    const uint32_t carried_tag = tags[from];
+    const uint32_t chain_key = keys[to];
+    uint32_t hole = from;
+    for (uint32_t j = from; j != to;) {
+        j = kScanUp ? j + 1 : j - 1;
+        if (keys[j] == chain_key) {
+            keys[hole] = keys[j];
+            tags[hole] = tags[j];
+            hole = j;
+        }
+    }
+    keys[to] = carried_key;
+    tags[to] = carried_tag;
+}
+
 template <class V, bool kScanUp>
-void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+
+// The two moves as the partitions call them, inlined there: a stretch shorter than the form's
+// straight_moves_below by the straight loop, any other by the vector scan. The length is known
+// before either call, so the choice costs one compare and neither's set-up.
+template <class V, bool kScanUp>
+[[gnu::always_inline]] inline void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                               uint32_t last) {
+    if (last - first - 1 < V::kChoices.straight_moves_below) {
+        straight_move<kScanUp>(keys, tags, first, last);
+    } else {
+        scan_move<V, kScanUp>(keys, tags, first, last);
+    }
+}
+
+// The vector scan of the two moves, as one template per direction of the scan: with kScanUp,
+// replace_right (carries the record at `first` to `last`, as replace_right_straight), else
+// replace_left (carries the record at `last` to `first`, as replace_left_straight). The chain is
+// found by comparing a vector of keys at a time from the carried record's end towards its
+// destination, each chain record's tag passed on to the chain position met before it, the first
+// one's to the carried record's place. The destination holds the chain key by definition: the
+// straight scan ends by taking it, and so does this one, without comparing it. Out of line: inlined
+// into the partitions, its registers and stack frame would be the partition's to keep for every
+// move, the straight ones included.
+template <class V, bool kScanUp>
+[[gnu::noinline]] void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     using Mask = ChainMask<V>;
     constexpr uint32_t W = V::kLanes;
     const uint32_t from = kScanUp ? first : last;  // the carried record's place

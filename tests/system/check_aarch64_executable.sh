@@ -14,13 +14,13 @@ file -b "$exe" | grep -q '^ELF 64-bit LSB .*ARM aarch64' ||
   fail "$exe is not an AArch64 program: $(file -b "$exe")"
 disassembly=$("$objdump" -d --no-show-raw-insn -C "$exe")
 # neon_compares FUNCTION MNEMONIC: how many MNEMONICs on .4s lanes FUNCTION has, together with
-# the NEON instance of the template it is written in (replace_left_neon calls
-# replace_vec<Neon, false>, which the replace sort calls too, so the compiler may keep it apart).
+# the NEON instance of the template it is written in (replace_left_neon runs the vector scan
+# scan_move<Neon, false>, out of line, for the stretches not left to the straight loop).
 neon_compares() {
   local template
   case $1 in
-    replace_left_neon) template="replace_vec<(anonymous namespace)::Neon, false>(" ;;
-    replace_right_neon) template="replace_vec<(anonymous namespace)::Neon, true>(" ;;
+    replace_left_neon) template="scan_move<(anonymous namespace)::Neon, false>(" ;;
+    replace_right_neon) template="scan_move<(anonymous namespace)::Neon, true>(" ;;
     *) template="${1%_neon}_vec<(anonymous namespace)::Neon>(" ;;
   esac
   awk -v head="<$1(" -v template="$template" -v op="$2" '

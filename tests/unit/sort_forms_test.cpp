@@ -129,6 +129,89 @@ INSTANTIATE_TEST_SUITE_P(All, MoveForm,
                                           testing::ValuesIn(kMoveDistributions)),
                          move_case_name);
 
+// The chain positions of a stretch, by which the moves take different paths: none, every one, the
+// stretch's two ends only, every other one, runs of three among others, and one in eight.
+enum class StretchChains { kNone, kAll, kEnds, kEveryOther, kRunsOfThree, kOneInEight };
+
+bool holds_chain(StretchChains layout, uint32_t i, uint32_t stretch) {
+    switch (layout) {
+        case StretchChains::kNone:
+            return false;
+        case StretchChains::kAll:
+            return true;
+        case StretchChains::kEnds:
+            return i == 0 || i + 1 == stretch;
+        case StretchChains::kEveryOther:
+            return i % 2 == 1;
+        case StretchChains::kRunsOfThree:
+            return i % 5 < 3;
+        case StretchChains::kOneInEight:
+            return i % 8 == 3;
+    }
+    return false;
+}
+
+class MoveLength : public testing::TestWithParam<std::tuple<SortForm, StretchChains>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MoveLength);
+
+// Every stretch length from 0 to 140 (so each form's straight_moves_below, its register and group
+// widths, one position either side of each) and a few longer ones, at every alignment of a 64-byte
+// line, both moves, against the straight moves: the stretch's keys laid out as the case says.
+TEST_P(MoveLength, EveryLengthAndAlignmentMatchesStraight) {
+    const auto& [variant, layout] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    std::vector<uint32_t> stretches;
+    for (uint32_t s = 0; s <= 140; ++s) {
+        stretches.push_back(s);
+    }
+    for (uint32_t s : {191u, 255u, 256u, 257u, 300u}) {
+        stretches.push_back(s);
+    }
+    constexpr uint32_t kChainKey = 50;
+    for (uint32_t stretch : stretches) {
+        for (uint32_t offset = 0; offset < 16; ++offset) {
+            Records input;
+            input.keys.push_back(kChainKey + 1);  // the carried record
+            for (uint32_t i = 0; i < stretch; ++i) {
+                input.keys.push_back(holds_chain(layout, i, stretch) ? kChainKey : 100 + i % 7);
+            }
+            input.keys.push_back(kChainKey);  // the destination of replace_right
+            for (uint32_t i = 0; i < count_of(input); ++i) {
+                input.tags.push_back(1000 + i);
+            }
+            const uint32_t last = stretch + 1;
+            Placed straight(input, offset, (offset * 5) % 16);
+            Placed fast = straight;
+            // replace_right carries the first record up; replace_left then carries it back down,
+            // with the chain key now at `first`.
+            replace_right_straight(straight.k(), straight.t(), 0, last);
+            variant.replace_right(fast.k(), fast.t(), 0, last);
+            ASSERT_TRUE(fast == straight)
+                << "replace_right stretch=" << stretch << " offset=" << offset;
+            replace_left_straight(straight.k(), straight.t(), 0, last);
+            variant.replace_left(fast.k(), fast.t(), 0, last);
+            ASSERT_TRUE(fast == straight)
+                << "replace_left stretch=" << stretch << " offset=" << offset;
+        }
+    }
+}
+
+std::string move_length_name(
+    const testing::TestParamInfo<std::tuple<SortForm, StretchChains>>& info) {
+    static const char* const kNames[] = {"none",        "all",           "ends",
+                                         "every_other", "runs_of_three", "one_in_eight"};
+    return std::string(std::get<0>(info.param).name) + "_" +
+           kNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, MoveLength,
+    testing::Combine(testing::ValuesIn(vector_forms()),
+                     testing::Values(StretchChains::kNone, StretchChains::kAll,
+                                     StretchChains::kEnds, StretchChains::kEveryOther,
+                                     StretchChains::kRunsOfThree, StretchChains::kOneInEight)),
+    move_length_name);
+
 // Position of an array's start within a 64-byte line, in 32-bit words.
 uint32_t address_lane(const uint32_t* p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) / sizeof(uint32_t) % 16);
