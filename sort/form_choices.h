@@ -69,6 +69,34 @@ enum class ChainEnds {
     kTable,        // V::lowest_chain_lane, V::highest_chain_lane
 };
 
+// How a move's group loop (vector_moves.h) is compiled into the move.
+enum class GroupLoop {
+    // Inlined, a group's chain positions built from the compares of the loop's test.
+    kInlined = 1,
+    // Inlined, a group's chain positions built from loads of their own after the loop: the loop
+    // keeps none of its test's compares beyond it, so that with eight vector registers it spills
+    // none of them in every iteration.
+    kInlinedMaskReloaded,
+    // A function of its own: a call per move that has groups and per group that holds a chain key.
+    kFunctionOfItsOwn,
+};
+
+// A choice made per build, by its target's registers: eight general and eight vector registers
+// (32-bit x86), or more (x86-64, AArch64).
+template <class Way>
+struct PerBuild {
+    Chosen<Way> with_eight_registers;
+    Chosen<Way> with_more_registers;
+
+    constexpr Way in_this_build() const {
+#if defined(__i386__)
+        return with_eight_registers;
+#else
+        return with_more_registers;
+#endif
+    }
+};
+
 using RegisterLanes = Count<struct RegisterLanesTag>;
 using MoveLanes = Count<struct MoveLanesTag>;
 using InsertionBlocks = Count<struct InsertionBlocksTag>;
@@ -97,6 +125,8 @@ struct FormChoices {
     HeldRecords held_records;
     // Positions the ordered skim prefetches ahead on each side (kNeighbourBlocks); 0: none.
     SkimPrefetch skim_prefetch;
+    // The moves' group loops, inlined or apart, in each build.
+    PerBuild<GroupLoop> group_loop;
 };
 
 // The shared values, each with its reason.
@@ -110,5 +140,8 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
+// Inlined in every build: a call per group that holds a chain key costs more than the loop's
+// values kept on the stack.
+constexpr PerBuild<GroupLoop> kDefaultGroupLoop{GroupLoop::kInlined, GroupLoop::kInlined};
 
 }  // namespace

@@ -31,6 +31,9 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    // Inlined; with eight vector registers a group's mask is loaded again: sharing the test's
+    // compares with it kept eight of them in registers, spilled in every iteration.
+    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskReloaded, GroupLoop::kInlined},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and
