@@ -73,10 +73,10 @@ enum class ChainEnds {
 enum class GroupLoop {
     // Inlined, a group's chain positions built from the compares of the loop's test.
     kInlined = 1,
-    // Inlined, a group's chain positions built from loads of their own after the loop: the loop
-    // keeps none of its test's compares beyond it, so that with eight vector registers it spills
-    // none of them in every iteration.
-    kInlinedMaskReloaded,
+    // Inlined, the loop taking each group's chain positions whole (V::chain_bits4_packed) and
+    // testing them: nothing is left to build after the loop, and the compares are packed as they
+    // come, so that with eight vector registers none is kept.
+    kInlinedMaskPacked,
     // A function of its own: a call per move that has groups and per group that holds a chain key.
     kFunctionOfItsOwn,
 };

@@ -31,9 +31,10 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    // Inlined; with eight vector registers a group's mask is loaded again: sharing the test's
-    // compares with it kept eight of them in registers, spilled in every iteration.
-    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskReloaded, GroupLoop::kInlined},
+    // Inlined, each group's mask packed in the loop: with eight vector registers the test's eight
+    // compares, shared with the mask, were spilled in every iteration, and with sixteen it was
+    // faster too (2 and 16 distinct keys, where most groups hold a chain record).
+    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and
@@ -279,6 +280,20 @@ struct Sse2Pairs {
     static bool any_eq4(const uint32_t* p, Vec key) {
         return _mm_movemask_epi8(_mm_or_si128(Sse2::eq4_lanes(p, key.low),
                                               Sse2::eq4_lanes(p + 16, key.low))) != 0;
+    }
+    // The chain positions of the four aligned blocks at p (32 positions), as chain_bits4 has
+    // them (bit b for position p + b), for GroupLoop::kInlinedMaskPacked: each pair of compares
+    // packed to 16-bit lanes as it comes, each two pairs to bytes (a lane of all ones stays all
+    // ones), one byte mask per 16 positions.
+    static uint32_t chain_bits4_packed(const uint32_t* p, Vec key) {
+        auto sixteen = [&](const uint32_t* q) -> uint32_t {
+            const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(Sse2::load(q), key.low),
+                                                _mm_cmpeq_epi32(Sse2::load(q + 4), key.low));
+            const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(Sse2::load(q + 8), key.low),
+                                                 _mm_cmpeq_epi32(Sse2::load(q + 12), key.low));
+            return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        };
+        return sixteen(p) | sixteen(p + 16) << 16;
     }
     static __m128i splat_offsets(int16_t at) { return _mm_set1_epi16(at); }
     static __m128i add_offsets(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }

@@ -63,10 +63,10 @@ template <class V>
 // the scan's direction, that holds the chain key, `at` then at its start; or 0. With kScanUp,
 // `at` is the first group to test and `bound` the highest group's start, and `at` ends past
 // `bound`; else `at` is the end of the first group to test and `bound` the lowest group end, and
-// `at` ends below `bound`. With kReloadMask the group found is read again for its mask: the
-// compiler cannot see through the pointer (an empty asm) and so keeps none of the test's compares
-// for after the loop.
-template <class V, bool kScanUp, bool kReloadMask>
+// `at` ends below `bound`. With kPacked each group's mask is taken whole in the loop
+// (V::chain_bits4_packed) and tested; else any_eq4 tests the group and chain_bits4 builds the
+// mask of the one found.
+template <class V, bool kScanUp, bool kPacked>
 [[gnu::always_inline]] inline ChainMask<V> group_loop(const uint32_t*& at, const uint32_t* bound,
                                                       uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
@@ -75,11 +75,14 @@ template <class V, bool kScanUp, bool kReloadMask>
         if constexpr (!kScanUp) {
             group -= 4 * V::kLanes;
         }
-        if (V::any_eq4(group, chain)) {
-            at = group;
-            if constexpr (kReloadMask) {
-                asm("" : "+r"(group));
+        if constexpr (kPacked) {
+            const ChainMask<V> positions = V::chain_bits4_packed(group, chain);
+            if (positions != 0) {
+                at = group;
+                return positions;
             }
+        } else if (V::any_eq4(group, chain)) {
+            at = group;
             return chain_bits4<V>(group, chain);
         }
         if constexpr (kScanUp) {
@@ -107,8 +110,7 @@ template <class V, bool kScanUp>
     if constexpr (kWay == GroupLoop::kFunctionOfItsOwn) {
         return group_loop_apart<V, kScanUp>(at, bound, chain_key);
     } else {
-        return group_loop<V, kScanUp, kWay == GroupLoop::kInlinedMaskReloaded>(at, bound,
-                                                                               chain_key);
+        return group_loop<V, kScanUp, kWay == GroupLoop::kInlinedMaskPacked>(at, bound, chain_key);
     }
 }
 
