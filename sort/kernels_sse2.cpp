@@ -32,8 +32,8 @@ constexpr FormChoices kSse2Choices{
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
     // Inlined, each group's mask packed in the loop: with eight vector registers the test's eight
-    // compares, shared with the mask, were spilled in every iteration, and with sixteen it was
-    // faster too (2 and 16 distinct keys, where most groups hold a chain record).
+    // compares, shared with the mask, were spilled in every iteration; with sixteen it was faster
+    // too, most where most groups hold a chain record (2 and 16 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
