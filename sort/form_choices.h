@@ -69,6 +69,34 @@ enum class ChainEnds {
     kTable,        // V::lowest_chain_lane, V::highest_chain_lane
 };
 
+// How a move's group loop (vector_moves.h) is compiled into the move.
+enum class GroupLoop {
+    // Inlined, a group's chain positions built from the compares of the loop's test.
+    kInlined = 1,
+    // Inlined, the loop taking each group's chain positions whole (V::chain_bits4_packed) and
+    // testing them: nothing is left to build after the loop, and the compares are packed as they
+    // come, so that with eight vector registers none is kept.
+    kInlinedMaskPacked,
+    // A function of its own: a call per move that has groups and per group that holds a chain key.
+    kFunctionOfItsOwn,
+};
+
+// A choice made per build, by its target's registers: eight general and eight vector registers
+// (32-bit x86), or more (x86-64, AArch64).
+template <class Way>
+struct PerBuild {
+    Chosen<Way> with_eight_registers;
+    Chosen<Way> with_more_registers;
+
+    constexpr Way in_this_build() const {
+#if defined(__i386__)
+        return with_eight_registers;
+#else
+        return with_more_registers;
+#endif
+    }
+};
+
 using RegisterLanes = Count<struct RegisterLanesTag>;
 using MoveLanes = Count<struct MoveLanesTag>;
 using InsertionBlocks = Count<struct InsertionBlocksTag>;
@@ -101,6 +129,8 @@ struct FormChoices {
     // A move whose stretch holds fewer positions than this takes the straight move's loop,
     // inlined where the partition calls it (replace_vec); the others the vector scan, out of line.
     StraightMovesBelow straight_moves_below;
+    // The moves' group loops, inlined or apart, in each build.
+    PerBuild<GroupLoop> group_loop;
 };
 
 // The shared values, each with its reason.
@@ -118,5 +148,8 @@ constexpr SkimPrefetch kNoSkimPrefetch{0};
 // (its loads of the stretch's ends, the chain key's splat, a call) costs more than the few compares
 // it replaces, whatever the stretch holds.
 constexpr StraightMovesBelow kDefaultStraightMovesBelow{8};
+// Inlined in every build: a call per group that holds a chain key costs more than the loop's
+// values kept on the stack.
+constexpr PerBuild<GroupLoop> kDefaultGroupLoop{GroupLoop::kInlined, GroupLoop::kInlined};
 
 }  // namespace

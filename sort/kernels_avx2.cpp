@@ -36,6 +36,9 @@ constexpr FormChoices kAvx2Choices{
     // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
+    // With eight registers each group's mask packed in the loop (faster on every pattern there);
+    // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
+    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it
@@ -137,6 +140,18 @@ struct Avx2 {
             _mm256_or_si256(_mm256_cmpeq_epi32(load(p + 16), key),
                             _mm256_cmpeq_epi32(load(p + 24), key)));
         return mask_of(hits) != 0;
+    }
+    // The chain positions of the four aligned blocks at p (32 positions), for
+    // GroupLoop::kInlinedMaskPacked: the compares packed to bytes within each 128-bit half, the
+    // 32-bit groups of four positions then put back in order, one byte mask.
+    static uint32_t chain_bits4_packed(const uint32_t* p, Vec key) {
+        const Vec first = _mm256_packs_epi32(_mm256_cmpeq_epi32(load(p), key),
+                                             _mm256_cmpeq_epi32(load(p + 8), key));
+        const Vec second = _mm256_packs_epi32(_mm256_cmpeq_epi32(load(p + 16), key),
+                                              _mm256_cmpeq_epi32(load(p + 24), key));
+        const Vec bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(first, second),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
     }
     static Vec reverse(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));

@@ -37,6 +37,7 @@ constexpr FormChoices kAvx512Choices{
     // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
+    kDefaultGroupLoop,  // the shared default
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

@@ -35,6 +35,10 @@ constexpr FormChoices kSse2Choices{
     // by lane, and the scan's set-up costs more than the steps; a higher bound made a branch on the
     // length that random keys mispredict (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{8},
+    // Inlined, each group's mask packed in the loop: with eight vector registers the test's eight
+    // compares, shared with the mask, were spilled in every iteration; with sixteen it was faster
+    // too, most where most groups hold a chain record (2 and 16 distinct keys).
+    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and
@@ -280,6 +284,20 @@ struct Sse2Pairs {
     static bool any_eq4(const uint32_t* p, Vec key) {
         return _mm_movemask_epi8(_mm_or_si128(Sse2::eq4_lanes(p, key.low),
                                               Sse2::eq4_lanes(p + 16, key.low))) != 0;
+    }
+    // The chain positions of the four aligned blocks at p (32 positions), as chain_bits4 has
+    // them (bit b for position p + b), for GroupLoop::kInlinedMaskPacked: each pair of compares
+    // packed to 16-bit lanes as it comes, each two pairs to bytes (a lane of all ones stays all
+    // ones), one byte mask per 16 positions.
+    static uint32_t chain_bits4_packed(const uint32_t* p, Vec key) {
+        auto sixteen = [&](const uint32_t* q) -> uint32_t {
+            const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(Sse2::load(q), key.low),
+                                                _mm_cmpeq_epi32(Sse2::load(q + 4), key.low));
+            const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(Sse2::load(q + 8), key.low),
+                                                 _mm_cmpeq_epi32(Sse2::load(q + 12), key.low));
+            return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        };
+        return sixteen(p) | sixteen(p + 16) << 16;
     }
     static __m128i splat_offsets(int16_t at) { return _mm_set1_epi16(at); }
     static __m128i add_offsets(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }

@@ -31,7 +31,9 @@
 //   unsigned eq_mask(Vec, Vec).
 // The moves' lanes M (a form's MoveRegisters, which may be its V or a type of its own) also
 // provide bool any_eq4(const uint32_t*, Vec key) -- any of four consecutive aligned vectors holds
-// key -- and what their kChoices.tag_pass needs (chain_tags.h).
+// key -- and what their kChoices.tag_pass needs (chain_tags.h); for GroupLoop::kInlinedMaskPacked
+// (form_choices.h), ChainMask chain_bits4_packed(const uint32_t*, Vec key) -- the chain positions
+// of four consecutive aligned vectors, bit b for position p + b.
 // The lanes V of the partitions, the exchange and the insertion sort also provide:
 //   using MoveRegisters = M -- the moves' lanes;
 //   void store(uint32_t*, Vec) -- aligned;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "chain_tags.h"
+#include "form_choices.h"
 #include "vector_lanes.h"
 
 namespace {
@@ -58,34 +59,29 @@ template <class V>
     }
 }
 
-// The group loops of the moves. With eight general registers (a 32-bit target) each is a
-// function of its own: there the loop keeps its pointer, its bound and the chain key in registers,
-// however many values the move around it holds (inlined into the move, the 32-bit build kept the
-// pointer on the stack, a store and a load on the loop's own chain of dependences), for a call
-// per group that holds a chain key. With sixteen they are inlined, which keeps them in registers
-// all the same and saves the calls: one per move that has groups and one per group that holds a
-// chain key.
-#if defined(__i386__)
-#define SORTBENCH_GROUP_LOOP [[gnu::noinline]]
-#else
-#define SORTBENCH_GROUP_LOOP [[gnu::always_inline]] inline
-#endif
-
 // The group loop of the moves: the chain positions of the first group of four aligned blocks, in
 // the scan's direction, that holds the chain key, `at` then at its start; or 0. With kScanUp,
 // `at` is the first group to test and `bound` the highest group's start, and `at` ends past
 // `bound`; else `at` is the end of the first group to test and `bound` the lowest group end, and
-// `at` ends below `bound`.
-template <class V, bool kScanUp>
-SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group(const uint32_t*& at, const uint32_t* bound,
-                                                   uint32_t chain_key) {
+// `at` ends below `bound`. With kPacked each group's mask is taken whole in the loop
+// (V::chain_bits4_packed) and tested; else any_eq4 tests the group and chain_bits4 builds the
+// mask of the one found.
+template <class V, bool kScanUp, bool kPacked>
+[[gnu::always_inline]] inline ChainMask<V> group_loop(const uint32_t*& at, const uint32_t* bound,
+                                                      uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
     const uint32_t* group = at;
     while (kScanUp ? group <= bound : group >= bound) {  // hot loop: group loop
         if constexpr (!kScanUp) {
             group -= 4 * V::kLanes;
         }
-        if (V::any_eq4(group, chain)) {
+        if constexpr (kPacked) {
+            const ChainMask<V> positions = V::chain_bits4_packed(group, chain);
+            if (positions != 0) {
+                at = group;
+                return positions;
+            }
+        } else if (V::any_eq4(group, chain)) {
             at = group;
             return chain_bits4<V>(group, chain);
         }
@@ -95,6 +91,27 @@ SORTBENCH_GROUP_LOOP ChainMask<V> next_chain_group(const uint32_t*& at, const ui
     }
     at = group;
     return 0;
+}
+
+// The group loop as a function of its own (GroupLoop::kFunctionOfItsOwn): it keeps its pointer,
+// its bound and the chain key in registers however many values the move around it holds.
+template <class V, bool kScanUp>
+[[gnu::noinline]] ChainMask<V> group_loop_apart(const uint32_t*& at, const uint32_t* bound,
+                                                uint32_t chain_key) {
+    return group_loop<V, kScanUp, false>(at, bound, chain_key);
+}
+
+// The group loop as the form's kChoices.group_loop has it in this build.
+template <class V, bool kScanUp>
+[[gnu::always_inline]] inline ChainMask<V> next_chain_group(const uint32_t*& at,
+                                                            const uint32_t* bound,
+                                                            uint32_t chain_key) {
+    constexpr GroupLoop kWay = V::kChoices.group_loop.in_this_build();
+    if constexpr (kWay == GroupLoop::kFunctionOfItsOwn) {
+        return group_loop_apart<V, kScanUp>(at, bound, chain_key);
+    } else {
+        return group_loop<V, kScanUp, kWay == GroupLoop::kInlinedMaskPacked>(at, bound, chain_key);
+    }
 }
 
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors

@@ -408,11 +408,14 @@ TEST_P(FormOnly, ReplaceSortFindsAnySinglePairOutOfOrder) {
 
 // The block exchange after a partition, for block lengths on both sides of the records an
 // exchange holds aside (16) and of a register's width, equal and not, one much longer than the
-// other (several exchanges of equal blocks before the rest), at two alignments.
+// other (several exchanges of equal blocks before the rest), at two alignments. Every length up
+// to 18: each count of held records and each rest of a register's lanes, which are copied and
+// exchanged in pieces by the bits of their count.
 TEST_P(FormOnly, ExchangeBlocksMatchesStraight) {
     const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
-    const uint32_t lengths[] = {1, 2, 3, 7, 15, 16, 17, 18, 31, 33, 64, 100, 257};
+    const uint32_t lengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11, 12,
+                                13, 14, 15, 16, 17, 18, 31, 33, 64, 100, 257};
     for (uint32_t L : lengths) {
         for (uint32_t R : lengths) {
             std::vector<uint32_t> keys(L + R + 1);
