@@ -29,7 +29,7 @@ constexpr FormChoices kNeonChoices{
     kNoSkimPrefetch,          // the shared default
     // The shared default: NEON's moves are not timed here (the build runs only under an emulator).
     kDefaultStraightMovesBelow,
-    kDefaultGroupLoop,        // the shared default
+    kDefaultGroupLoop,  // the shared default
 };
 
 struct Neon {
