@@ -76,6 +76,7 @@ using SkimSteps = Count<struct SkimStepsTag>;
 using GroupBlocks = Count<struct GroupBlocksTag>;
 using HeldRecords = Count<struct HeldRecordsTag>;
 using SkimPrefetch = Count<struct SkimPrefetchTag>;
+using StraightShifts = Count<struct StraightShiftsTag>;
 
 struct FormChoices {
     // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
@@ -97,6 +98,9 @@ struct FormChoices {
     HeldRecords held_records;
     // Positions the ordered skim prefetches ahead on each side (kNeighbourBlocks); 0: none.
     SkimPrefetch skim_prefetch;
+    // An insertion that shifts fewer records than this takes the straight form's step (at least
+    // 1; 1: every insertion that shifts a record takes the vector path).
+    StraightShifts straight_shifts;
 };
 
 // The shared values, each with its reason.
@@ -110,5 +114,8 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
+// 24: below that the vector path costs more than the straight steps it replaces (each form's
+// figure: the journal, 2027-01-03, and suite/insert_shift_lengths).
+constexpr StraightShifts kDefaultStraightShifts{24};
 
 }  // namespace

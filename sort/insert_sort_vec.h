@@ -10,31 +10,29 @@
 
 namespace {
 
-// Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
-// blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;
-// otherwise each straddles two and takes unaligned loads and stores, still one of each per block
-// (the partial ones at the array's ends may then reach a page beyond it, with unselected lanes).
-template <class V, bool kAligned>
+// The tags of the combined pass (keys and tags in one pass over the key array's aligned blocks):
+// tag blocks at the key blocks' positions, aligned blocks when the tag array lies in its
+// vector-aligned blocks as the key array does.
+template <class V>
 struct TagBlocks {
     using Vec = typename V::Vec;
-    static Vec load(const uint32_t* p) { return kAligned ? V::load(p) : V::loadu(p); }
-    static void store(uint32_t* p, Vec v) {
-        if (kAligned) {
-            V::store(p, v);
-        } else {
-            V::storeu(p, v);
-        }
-    }
-    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
-        return kAligned ? V::load_lanes(p, lanes) : V::loadu_lanes(p, lanes);
-    }
-    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
-        if (kAligned) {
-            V::store_lanes(p, v, lanes);
-        } else {
-            V::storeu_lanes(p, v, lanes);
-        }
-    }
+    static constexpr bool kMoved = true;
+    static Vec load(const uint32_t* p) { return V::load(p); }
+    static void store(uint32_t* p, Vec v) { V::store(p, v); }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::load_lanes(p, lanes); }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) { V::store_lanes(p, v, lanes); }
+};
+
+// No tags in the pass: the keys' pass of a tag array aligned unlike the key array, whose tags
+// then shift in their own aligned blocks (shift_tags_up). Nothing is read or written.
+template <class V>
+struct NoTags {
+    using Vec = typename V::Vec;
+    static constexpr bool kMoved = false;
+    static Vec load(const uint32_t*) { return V::splat(0); }
+    static void store(uint32_t*, Vec) {}
+    static Vec load_lanes(const uint32_t*, unsigned) { return V::splat(0); }
+    static void store_lanes(uint32_t*, Vec, unsigned) {}
 };
 
 // How the insertion sort's whole blocks take their shifted contents (each position its lower
@@ -44,10 +42,9 @@ struct TagBlocks {
 // the upper of a pair. Keys and tags are loaded before either is stored: arrays that lie alike
 // within their pages would otherwise have loads wait for stores to the other array's same page
 // offset.
-template <class V, bool kTagsAligned>
+template <class V, class T>
 struct BlockShift {
     using Vec = typename V::Vec;
-    using T = TagBlocks<V, kTagsAligned>;
     static constexpr bool kByLoad = V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne;
     // The lowest block start whose shifted contents come from records alone (b - 1 >= 0 for a
     // load at an offset of one position, b - W >= 0 for the aligned block below).
@@ -66,7 +63,9 @@ struct BlockShift {
                                      Vec& shifted_tags) {
         if constexpr (kByLoad) {
             shifted_keys = V::loadu(position(keys, b - 1));
-            shifted_tags = V::loadu(position(tags, b - 1));
+            if constexpr (T::kMoved) {
+                shifted_tags = V::loadu(position(tags, b - 1));
+            }
         } else {
             constexpr intptr_t W = V::kLanes;
             const Vec lower_keys = V::prepare_shift(V::load(position(keys, b - W)));
@@ -88,14 +87,13 @@ struct BlockShift {
 // Every load reads only positions below the blocks already stored. Calls finish(moving, all
 // lanes, shifted keys, shifted tags) for the block that holds the stop and returns true; returns
 // false, b at the first block these loops cannot take, when all moved.
-template <class V, bool kTagsAligned, class Finish>
+template <class V, class T, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
                         typename V::Vec cur_tags, const Finish& finish) {
     using L = Lanes<V>;
-    using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
-    using Shift = BlockShift<V, kTagsAligned>;
+    using Shift = BlockShift<V, T>;
     constexpr intptr_t W = V::kLanes;
     constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
     Shift shift(cur_keys, cur_tags);
@@ -139,20 +137,22 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
 // contents are built in registers from masked loads of the aligned blocks. Every whole block
 // between them takes its shifted contents the form's way (kChoices.insertion_shift, in
 // shift_whole_blocks); kChoices.insertion_blocks go at a time while all their positions move.
-template <class V, bool kTagsAligned>
-void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+// With T = NoTags only the keys move (and the held key is written). Returns the stop, j.
+template <class V, class T>
+uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
     using L = Lanes<V>;
-    using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
+    uint32_t stop_position = 0;
     // The block at b holds the stop: the lanes in `moving` take their lower neighbour (from the
     // shifted contents) and the highest other lane up to top takes the held record.
     auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys, Vec shifted_tags) {
         const unsigned stop = highest_lane(top_lanes & ~moving);
         const unsigned written = moving | (1u << stop);
+        stop_position = static_cast<uint32_t>(b + stop);
         V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
         T::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted_tags), written);
     };
@@ -181,7 +181,7 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
             finish(moving, top, shifted_keys, shifted_tags);
-            return;
+            return stop_position;
         }
         // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
         // records.
@@ -194,17 +194,82 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
         }
         b = lower_start;
         top = L::kAll;
-        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, key, held_key, lower_keys,
-                                                lower_tags, finish)) {
-            return;
+        if (shift_whole_blocks<V, T>(keys, tags, b, key, held_key, lower_keys, lower_tags,
+                                     finish)) {
+            return stop_position;
         }
     }
 }
 
+// The tags of positions j..i-1 each moved one position up (j < i), and `tag` written at j: the
+// tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
+// vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
+// From the block holding i down; the partial blocks at either end take masked loads and stores
+// of their selected lanes, the block below one that holds j is not read.
+template <class V>
+void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
+    using L = Lanes<V>;
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    const intptr_t low = static_cast<intptr_t>(j);
+    const intptr_t high = static_cast<intptr_t>(i);
+    // Lanes first..last of a block (first <= last, both within the block).
+    auto lanes_between = [](intptr_t first, intptr_t last) {
+        return L::up_to(last) & ~(L::up_to(first) >> 1);
+    };
+    // The block at b, of which the positions from max(b, j + 1) up to min(b + W - 1, i) take
+    // their lower neighbours; some do.
+    auto shift_part = [&](intptr_t b) {
+        const intptr_t first = low + 1 > b ? low + 1 : b;
+        const intptr_t last = high < b + W - 1 ? high : b + W - 1;
+        const unsigned written = lanes_between(first - b, last - b);
+        Vec cur = V::splat(0);
+        if (last - 1 >= b) {
+            cur = V::load_lanes(position(tags, b),
+                                lanes_between((first - 1 > b ? first - 1 : b) - b, last - 1 - b));
+        }
+        Vec lower = V::splat(0);
+        if (first == b) {
+            lower = V::load_lanes(position(tags, b - W), 1u << (W - 1));
+        }
+        V::store_lanes(position(tags, b), V::shift_in(cur, lower), written);
+    };
+    intptr_t b = high - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
+    shift_part(b);
+    b -= W;
+    // Whole blocks, each position taking its lower neighbour, the aligned block below read whole.
+    if (b > low && b >= W) {
+        Vec upper = V::load(position(tags, b));
+        if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
+            upper = V::prepare_shift(upper);
+        }
+        while (b > low && b >= W) {  // hot loop: insertion shift, the tags' own blocks
+            Vec lower = V::load(position(tags, b - W));
+            if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
+                lower = V::prepare_shift(lower);
+                V::store(position(tags, b), V::shift_prepared(upper, lower));
+            } else {
+                V::store(position(tags, b), V::shift_in(upper, lower));
+            }
+            upper = lower;
+            b -= W;
+        }
+    }
+    for (; b + W - 1 > low; b -= W) {
+        shift_part(b);
+    }
+    tags[j] = tag;
+}
+
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
-// in one pass.
+// in one pass where the two arrays lie alike in their vector blocks, else the keys and then the
+// tags, each in its own aligned blocks. An insertion that would shift fewer than
+// kChoices.straight_shifts records (the key that many positions below is not above the held one)
+// takes the straight step in place: the vector path's set-up costs more than it saves there.
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    constexpr uint32_t kStraight = V::kChoices.straight_shifts;
+    static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
@@ -212,10 +277,21 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             continue;  // nothing moves: the record stays where it is
         }
         const uint32_t tag = tags[i];
-        if (aligned_alike) {
-            insert_record_vec<V, true>(keys, tags, i, key, tag);
+        if (i < kStraight || !(key < keys[i - kStraight])) {
+            // The straight step: fewer than kStraight records pass.
+            uint32_t j = i;
+            while (j > 0 && key < keys[j - 1]) {
+                keys[j] = keys[j - 1];
+                tags[j] = tags[j - 1];
+                --j;
+            }
+            keys[j] = key;
+            tags[j] = tag;
+        } else if (aligned_alike) {
+            insert_record_vec<V, TagBlocks<V>>(keys, tags, i, key, tag);
         } else {
-            insert_record_vec<V, false>(keys, tags, i, key, tag);
+            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, i, key, tag);
+            shift_tags_up<V>(tags, j, i, tag);
         }
     }
 }

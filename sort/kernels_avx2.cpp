@@ -32,6 +32,7 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    kDefaultStraightShifts,   // the shared default
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -33,6 +33,7 @@ constexpr FormChoices kAvx512Choices{
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
+    kDefaultStraightShifts,  // the shared default
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

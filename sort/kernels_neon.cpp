@@ -27,6 +27,7 @@ constexpr FormChoices kNeonChoices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
+    kDefaultStraightShifts,   // the shared default
 };
 
 struct Neon {
