@@ -114,8 +114,10 @@ constexpr GroupBlocks kDefaultGroupBlocks{4};
 constexpr HeldRecords kDefaultHeldRecords{16};
 // No prefetch: the hardware's own follows the skims' loads.
 constexpr SkimPrefetch kNoSkimPrefetch{0};
-// 24: below that the vector path costs more than the straight steps it replaces (each form's
-// figure: the journal, 2027-01-03, and suite/insert_shift_lengths).
+// Below the length where the vector path starts to pay, its set-up (the top block's masked
+// loads, the shift built in registers, the masked stores at the stop) costs more than the
+// straight steps it replaces. Measured per form on x86 (suite/insert_shift_lengths, the
+// journal, 2027-01-03); the shared value is for a form not measured on its own.
 constexpr StraightShifts kDefaultStraightShifts{24};
 
 }  // namespace

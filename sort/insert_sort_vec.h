@@ -204,59 +204,52 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t 
 // The tags of positions j..i-1 each moved one position up (j < i), and `tag` written at j: the
 // tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
 // vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
-// From the block holding i down; the partial blocks at either end take masked loads and stores
-// of their selected lanes, the block below one that holds j is not read.
+// The positions above the highest whole block and below the lowest move one at a time, as the
+// straight form moves them: a partial block's masked load would wait for the masked store of the
+// insertion before (which it cannot take its data from), and the lane-by-lane stand-ins for
+// these go through memory besides.
 template <class V>
 void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
-    using L = Lanes<V>;
     using Vec = typename V::Vec;
-    constexpr intptr_t W = V::kLanes;
-    const intptr_t low = static_cast<intptr_t>(j);
-    const intptr_t high = static_cast<intptr_t>(i);
-    // Lanes first..last of a block (first <= last, both within the block).
-    auto lanes_between = [](intptr_t first, intptr_t last) {
-        return L::up_to(last) & ~(L::up_to(first) >> 1);
-    };
-    // The block at b, of which the positions from max(b, j + 1) up to min(b + W - 1, i) take
-    // their lower neighbours; some do.
-    auto shift_part = [&](intptr_t b) {
-        const intptr_t first = low + 1 > b ? low + 1 : b;
-        const intptr_t last = high < b + W - 1 ? high : b + W - 1;
-        const unsigned written = lanes_between(first - b, last - b);
-        Vec cur = V::splat(0);
-        if (last - 1 >= b) {
-            cur = V::load_lanes(position(tags, b),
-                                lanes_between((first - 1 > b ? first - 1 : b) - b, last - 1 - b));
-        }
-        Vec lower = V::splat(0);
-        if (first == b) {
-            lower = V::load_lanes(position(tags, b - W), 1u << (W - 1));
-        }
-        V::store_lanes(position(tags, b), V::shift_in(cur, lower), written);
-    };
-    intptr_t b = high - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
-    shift_part(b);
-    b -= W;
-    // Whole blocks, each position taking its lower neighbour, the aligned block below read whole.
-    if (b > low && b >= W) {
-        Vec upper = V::load(position(tags, b));
+    constexpr uint32_t W = V::kLanes;
+    // The whole blocks: from the first aligned position above j (each takes the top lane of the
+    // block below, which must hold records only, read whole) up to the last aligned end up to i.
+    uint32_t low = j + (W - lane_of<V::kLanes>(tags + j)) % W;
+    if (low == j) {
+        low += W;
+    }
+    if (low < W) {
+        low += W;  // the block below would start before the array
+    }
+    uint32_t p = i;
+    const uint32_t whole_top = i + 1 - lane_of<V::kLanes>(tags + i + 1);  // an aligned end
+    for (; p >= whole_top && p > j; --p) {
+        tags[p] = tags[p - 1];
+    }
+    if (whole_top >= low + W) {
+        Vec upper = V::load(tags + whole_top - W);
         if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
             upper = V::prepare_shift(upper);
         }
-        while (b > low && b >= W) {  // hot loop: insertion shift, the tags' own blocks
-            Vec lower = V::load(position(tags, b - W));
+        uint32_t b = whole_top - W;
+        for (;;) {  // hot loop: insertion shift, the tags' own blocks
+            Vec lower = V::load(tags + b - W);
             if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
                 lower = V::prepare_shift(lower);
-                V::store(position(tags, b), V::shift_prepared(upper, lower));
+                V::store(tags + b, V::shift_prepared(upper, lower));
             } else {
-                V::store(position(tags, b), V::shift_in(upper, lower));
+                V::store(tags + b, V::shift_in(upper, lower));
             }
             upper = lower;
+            if (b < low + W) {
+                break;
+            }
             b -= W;
         }
+        p = low - 1;
     }
-    for (; b + W - 1 > low; b -= W) {
-        shift_part(b);
+    for (; p > j; --p) {
+        tags[p] = tags[p - 1];
     }
     tags[j] = tag;
 }

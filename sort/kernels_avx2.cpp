@@ -32,7 +32,7 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    kDefaultStraightShifts,   // the shared default
+    StraightShifts{32},       // where its vector path starts to pay (the journal, 2027-01-03)
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

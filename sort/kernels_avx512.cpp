@@ -33,7 +33,7 @@ constexpr FormChoices kAvx512Choices{
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
-    kDefaultStraightShifts,  // the shared default
+    StraightShifts{28},  // where its vector path starts to pay (the journal, 2027-01-03)
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

@@ -31,7 +31,7 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    kDefaultStraightShifts,   // the shared default
+    StraightShifts{52},       // where its vector path starts to pay (the journal, 2027-01-03)
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and
