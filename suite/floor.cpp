@@ -67,11 +67,9 @@ inline void shift_up(uint32_t* a, uint32_t first, uint32_t count) {
         }
     } else if (count <= 8) {
         shift_up_two_copies<4>(a, first, count);
-    } else if (count <= 16) {
-        shift_up_two_copies<8>(a, first, count);
-    } else if (count <= 32) {
-        shift_up_two_copies<16>(a, first, count);
     } else {
+        // Longer copies at the C library's widest: its call costs less than copies of the
+        // baseline's width this file is built for.
         std::memmove(a + first + 1, a + first, count * sizeof(uint32_t));
     }
 }

@@ -23,10 +23,11 @@ struct InsertShift {
 std::vector<InsertShift> insert_shifts(const TestSet& set);
 
 // The insertion sort's data movement alone, its comparisons left out: each shift in order, the
-// records of both arrays moved one place up and the held record written. A short shift moves its
-// records as a memory move of a fixed size does (two overlapping copies, read before written), a
-// long one by memmove: each at the machine's speed, with no call or per-record test that the
-// sorts' own kernels do not make. On the set the shifts came from, this leaves the sorted result.
+// records of both arrays moved one place up and the held record written. A shift of up to 8
+// records moves them as a memory move of a fixed size does (two overlapping copies, read before
+// written), a longer one by memmove (the C library's widest copy): no call for the short shifts
+// and no test per record that the sorts' own kernels do not make. On the set the shifts came from,
+// this leaves the sorted result.
 void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts);
 
 // The positions one displacement move compares with its chain key: low..high (inclusive), scanned
