@@ -69,6 +69,15 @@ enum class ChainEnds {
     kTable,        // V::lowest_chain_lane, V::highest_chain_lane
 };
 
+// How the insertion sort moves the tags where the tag array lies in its vector blocks unlike the
+// key array (Wine's heap puts the two 24 or 48 bytes apart within their cache lines).
+enum class UnlikeTags {
+    // In the keys' pass, at the key blocks' positions: unaligned tag blocks.
+    kInKeysPass = 1,
+    // After the keys' pass, in blocks aligned to the tag array's own (shift_tags_up).
+    kOwnBlocks,
+};
+
 using RegisterLanes = Count<struct RegisterLanesTag>;
 using MoveLanes = Count<struct MoveLanesTag>;
 using InsertionBlocks = Count<struct InsertionBlocksTag>;
@@ -101,6 +110,7 @@ struct FormChoices {
     // An insertion that shifts fewer records than this takes the straight form's step (at least
     // 1; 1: every insertion that shifts a record takes the vector path).
     StraightShifts straight_shifts;
+    Chosen<UnlikeTags> unlike_tags;
 };
 
 // The shared values, each with its reason.

@@ -23,6 +23,19 @@ struct TagBlocks {
     static void store_lanes(uint32_t* p, Vec v, unsigned lanes) { V::store_lanes(p, v, lanes); }
 };
 
+// The tags of the combined pass where the tag array lies in its vector blocks unlike the key
+// array: tag blocks at the key blocks' positions, each straddling two aligned blocks, with
+// unaligned loads and stores (the partial ones at the array's ends kept off a page beyond it).
+template <class V>
+struct UnalignedTagBlocks {
+    using Vec = typename V::Vec;
+    static constexpr bool kMoved = true;
+    static Vec load(const uint32_t* p) { return V::loadu(p); }
+    static void store(uint32_t* p, Vec v) { V::storeu(p, v); }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::loadu_lanes(p, lanes); }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) { V::storeu_lanes(p, v, lanes); }
+};
+
 // No tags in the pass: the keys' pass of a tag array aligned unlike the key array, whose tags
 // then shift in their own aligned blocks (shift_tags_up). Nothing is read or written.
 template <class V>
@@ -255,7 +268,8 @@ void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
 }
 
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
-// in one pass where the two arrays lie alike in their vector blocks, else the keys and then the
+// in one pass where the two arrays lie alike in their vector blocks, else as the form's
+// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
 // tags, each in its own aligned blocks. An insertion that would shift fewer than
 // kChoices.straight_shifts records (the key that many positions below is not above the held one)
 // takes the straight step in place: the vector path's set-up costs more than it saves there.
@@ -282,6 +296,8 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             tags[j] = tag;
         } else if (aligned_alike) {
             insert_record_vec<V, TagBlocks<V>>(keys, tags, i, key, tag);
+        } else if constexpr (V::kChoices.unlike_tags == UnlikeTags::kInKeysPass) {
+            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, i, key, tag);
         } else {
             const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, i, key, tag);
             shift_tags_up<V>(tags, j, i, tag);

@@ -33,6 +33,9 @@ constexpr FormChoices kAvx2Choices{
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
     StraightShifts{32},       // where its vector path starts to pay (the journal, 2027-01-03)
+    // Unaligned 32-byte blocks straddle a cache line every other time: the tags follow in their
+    // own.
+    UnlikeTags::kOwnBlocks,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -28,6 +28,7 @@ constexpr FormChoices kNeonChoices{
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
     kDefaultStraightShifts,   // the shared default
+    UnlikeTags::kInKeysPass,  // NEON loads and stores take any address of a 32-bit word
 };
 
 struct Neon {
