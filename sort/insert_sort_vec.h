@@ -10,6 +10,19 @@
 
 namespace {
 
+// v unchanged, but opaque to the compiler: a whole-block store of a blend with the block's own
+// loaded contents would otherwise be turned into a masked store, which the next insertion's loads
+// of the same block cannot take their data from (they wait until it is written to the cache).
+template <class Vec>
+[[gnu::always_inline]] inline Vec kept_whole(Vec v) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm("" : "+x"(v));
+#elif defined(__aarch64__)
+    asm("" : "+w"(v));
+#endif
+    return v;
+}
+
 // The tags of the combined pass (keys and tags in one pass over the key array's aligned blocks):
 // tag blocks at the key blocks' positions, aligned blocks when the tag array lies in its
 // vector-aligned blocks as the key array does.
@@ -98,8 +111,8 @@ struct BlockShift {
 // move: one key compared with the held one lets kChoices.insertion_blocks go at a time, and a
 // block at a time after that; only the block that holds the stop compares its keys as a vector.
 // Every load reads only positions below the blocks already stored. Calls finish(moving, all
-// lanes, shifted keys, shifted tags) for the block that holds the stop and returns true; returns
-// false, b at the first block these loops cannot take, when all moved.
+// lanes, the block's keys, its tags, shifted keys, shifted tags) for the block that holds the stop
+// and returns true; returns false, b at the first block these loops cannot take, when all moved.
 template <class V, class T, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
@@ -129,7 +142,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         Vec t;
         shift.next(keys, tags, b, k, t);
         if (!(keys[b - 1] > key)) {
-            finish(V::gt_mask(k, held_key), L::kAll, k, t);
+            finish(V::gt_mask(k, held_key), L::kAll, V::load(position(keys, b)),
+                   T::load(position(tags, b)), k, t);
             return true;
         }
         V::store(position(keys, b), k);
@@ -147,35 +161,58 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
 // the j of the straight form.
 //
 // The block holding i and block 0 may reach beyond the records (above i, below 0): their shifted
-// contents are built in registers from masked loads of the aligned blocks. Every whole block
+// contents are built in registers from loads of the aligned blocks, masked where a block reaches
+// beyond the array (0..n-1); the lanes above i are written back as they were. Every whole block
 // between them takes its shifted contents the form's way (kChoices.insertion_shift, in
 // shift_whole_blocks); kChoices.insertion_blocks go at a time while all their positions move.
 // With T = NoTags only the keys move (and the held key is written). Returns the stop, j.
 template <class V, class T>
-uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t i, uint32_t key,
+                           uint32_t tag) {
     using L = Lanes<V>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
+    // A block that lies wholly in the records (0..n-1) is loaded and stored whole, the lanes that
+    // keep their records included: whole accesses to the same aligned blocks are what the next
+    // insertion's loads can take their data from while the stores are still in flight.
+    const intptr_t whole_end = static_cast<intptr_t>(n) - W;  // the highest whole block start
     uint32_t stop_position = 0;
     // The block at b holds the stop: the lanes in `moving` take their lower neighbour (from the
-    // shifted contents) and the highest other lane up to top takes the held record.
-    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys, Vec shifted_tags) {
-        const unsigned stop = highest_lane(top_lanes & ~moving);
-        const unsigned written = moving | (1u << stop);
-        stop_position = static_cast<uint32_t>(b + stop);
-        V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
-        T::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted_tags), written);
+    // shifted contents) and the highest other lane up to top takes the held record. That lane is
+    // the one lane up to top that does not move and whose own key is above the held one (its
+    // record moves up); where there is none, the stop is i itself, which holds the held record
+    // already. Found so from the keys as vectors, the stop's lane number stays off the path from
+    // one insertion's stores to the next one's loads.
+    auto finish = [&](unsigned moving, unsigned top_lanes, Vec cur_keys, Vec cur_tags,
+                      Vec shifted_keys, Vec shifted_tags) {
+        const unsigned held_lanes = V::gt_mask(cur_keys, held_key) & top_lanes & ~moving;
+        const Vec new_keys =
+            V::blend(moving, V::blend(held_lanes, cur_keys, held_key), shifted_keys);
+        const Vec new_tags =
+            V::blend(moving, V::blend(held_lanes, cur_tags, V::splat(tag)), shifted_tags);
+        stop_position = static_cast<uint32_t>(b + highest_lane(top_lanes & ~moving));
+        if (b >= 0 && b <= whole_end) {
+            V::store(position(keys, b), kept_whole(new_keys));
+            T::store(position(tags, b), kept_whole(new_tags));
+        } else {
+            const unsigned records = top_lanes & L::from_zero(b);
+            V::store_lanes(position(keys, b), new_keys, records);
+            T::store_lanes(position(tags, b), new_tags, records);
+        }
     };
     for (;;) {
         // The block at b (the one holding i, or block 0) in registers: its records up to top, and
         // those of the block below it, which below block 0 holds none and is not read (what would
         // enter lane 0 from there does not matter, as lane 0 never moves there).
         const unsigned lanes = top & L::from_zero(b);
-        const Vec cur_keys = V::load_lanes(position(keys, b), lanes);
-        const Vec cur_tags = T::load_lanes(position(tags, b), lanes);
+        const bool whole = b >= 0 && b <= whole_end;
+        const Vec cur_keys =
+            whole ? V::load(position(keys, b)) : V::load_lanes(position(keys, b), lanes);
+        const Vec cur_tags =
+            whole ? T::load(position(tags, b)) : T::load_lanes(position(tags, b), lanes);
         const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
         Vec lower_keys = cur_keys;
@@ -193,7 +230,7 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t 
         // prefix these lanes are all those from the stop up to top.
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
-            finish(moving, top, shifted_keys, shifted_tags);
+            finish(moving, top, cur_keys, cur_tags, shifted_keys, shifted_tags);
             return stop_position;
         }
         // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
@@ -201,6 +238,9 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t 
         if (top == L::kAll) {
             V::store(position(keys, b), shifted_keys);
             T::store(position(tags, b), shifted_tags);
+        } else if (whole) {
+            V::store(position(keys, b), kept_whole(V::blend(moving, cur_keys, shifted_keys)));
+            T::store(position(tags, b), kept_whole(V::blend(moving, cur_tags, shifted_tags)));
         } else {
             V::store_lanes(position(keys, b), shifted_keys, moving);
             T::store_lanes(position(tags, b), shifted_tags, moving);
@@ -278,14 +318,25 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
+    // After a vector insertion at i - 1, the keys the next one compares first are known without
+    // reading them: keys[i - 1] took the record from i - 2 and keys[i - kStraight] the one from
+    // i - 1 - kStraight (the stop lies below it), the two keys that insertion compared. Read
+    // instead, they would come from the vector stores just made, which scalar loads cannot take
+    // their data from while those are in flight.
+    bool after_vector = false;
+    uint32_t below_key = 0;     // keys[i - 1], when after_vector
+    uint32_t straight_key = 0;  // keys[i - kStraight], when after_vector
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
-        if (!(key < keys[i - 1])) {
+        const uint32_t below = after_vector ? below_key : keys[i - 1];
+        if (!(key < below)) {
+            after_vector = false;
             continue;  // nothing moves: the record stays where it is
         }
         const uint32_t tag = tags[i];
-        if (i < kStraight || !(key < keys[i - kStraight])) {
+        if (i < kStraight || !(key < (after_vector ? straight_key : keys[i - kStraight]))) {
             // The straight step: fewer than kStraight records pass.
+            after_vector = false;
             uint32_t j = i;
             while (j > 0 && key < keys[j - 1]) {
                 keys[j] = keys[j - 1];
@@ -294,12 +345,17 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             }
             keys[j] = key;
             tags[j] = tag;
-        } else if (aligned_alike) {
-            insert_record_vec<V, TagBlocks<V>>(keys, tags, i, key, tag);
+            continue;
+        }
+        straight_key = after_vector ? straight_key : keys[i - kStraight];
+        below_key = below;
+        after_vector = true;
+        if (aligned_alike) {
+            insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
         } else if constexpr (V::kChoices.unlike_tags == UnlikeTags::kInKeysPass) {
-            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, i, key, tag);
+            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
         } else {
-            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, i, key, tag);
+            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
             shift_tags_up<V>(tags, j, i, tag);
         }
     }
