@@ -33,7 +33,7 @@ constexpr FormChoices kAvx512Choices{
     // The ordered skim reads down on the left, which the hardware's prefetch follows less well
     // than a stream up.
     SkimPrefetch{256},
-    StraightShifts{28},      // where its vector path starts to pay (the journal, 2027-01-03)
+    StraightShifts{24},      // where its vector path starts to pay (the journal, 2027-01-03)
     UnlikeTags::kOwnBlocks,  // an unaligned 64-byte block straddles two cache lines every time
 };
 
