@@ -110,12 +110,14 @@ struct BlockShift {
 // Records 0..i-1 are sorted, so the lowest key a step takes from decides whether all its positions
 // move: one key compared with the held one lets kChoices.insertion_blocks go at a time, and a
 // block at a time after that; the block that holds the stop is finished by `finish`.
-// Every load reads only positions below the blocks already stored. Calls finish(all lanes, the
-// block's keys, its tags, shifted keys, shifted tags) for the block that holds the stop
-// and returns true; returns false, b at the first block these loops cannot take, when all moved.
+// Every load reads only positions below the blocks already stored. Calls finish(false, moving,
+// all lanes, the block's keys, its tags, shifted keys, shifted tags) for the block that holds the
+// stop and returns true; returns false, b at the first block these loops cannot take, when all
+// moved.
 template <class V, class T, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
-                        typename V::Vec cur_keys, typename V::Vec cur_tags, const Finish& finish) {
+                        typename V::Vec held_key, typename V::Vec cur_keys,
+                        typename V::Vec cur_tags, const Finish& finish) {
     using L = Lanes<V>;
     using Vec = typename V::Vec;
     using Shift = BlockShift<V, T>;
@@ -141,7 +143,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         Vec t;
         shift.next(keys, tags, b, k, t);
         if (!(keys[b - 1] > key)) {
-            finish(L::kAll, V::load(position(keys, b)), T::load(position(tags, b)), k, t);
+            finish(false, V::gt_mask(k, held_key), L::kAll, V::load(position(keys, b)),
+                   T::load(position(tags, b)), k, t);
             return true;
         }
         V::store(position(keys, b), k);
@@ -180,24 +183,33 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
     uint32_t stop_position = 0;
     // The block at b holds the stop, which lies above its lane 0 or at it: the lanes above the
     // stop up to top take their lower neighbour (from the shifted contents), the stop takes the
-    // held record, the rest keep theirs. The stop is found as the straight form finds it, by a
-    // scan of the keys with a branch per lane, rather than from a vector compare: the lane masks
-    // then come from the scan's count, which the processor predicts, and the blended block does
-    // not wait for a compare of the keys the insertion before has just stored.
-    auto finish = [&](unsigned top_lanes, Vec cur_keys, Vec cur_tags, Vec shifted_keys,
-                      Vec shifted_tags) {
-        const unsigned lowest = b >= 0 ? 0u : static_cast<unsigned>(-b);  // position 0's lane
-        unsigned stop = highest_lane(top_lanes);
-        while (stop > lowest && keys[b + static_cast<intptr_t>(stop) - 1] > key) {
-            --stop;
+    // held record, the rest keep theirs. In the block that holds i (scan_for_stop), the stop is
+    // found as the straight form finds it, by a scan of the keys with a branch per lane: the lane
+    // masks then come from the scan's count, which the processor predicts, and a short insertion
+    // does not wait for a compare of the keys the insertion before has just stored. Further down,
+    // where the insertions are long and their stops' lanes vary, a mispredicted scan would cost
+    // more: there the lanes come from vector compares, `moving` those whose lower neighbour's key
+    // is above the held one and the stop the one lane up to top that does not move and whose own
+    // key is above the held one (its record moves up).
+    auto finish = [&](bool scan_for_stop, unsigned moving, unsigned top_lanes, Vec cur_keys,
+                      Vec cur_tags, Vec shifted_keys, Vec shifted_tags) {
+        unsigned held_lanes = 0;
+        if (scan_for_stop) {
+            const unsigned lowest = b >= 0 ? 0u : static_cast<unsigned>(-b);  // position 0's
+            unsigned stop = highest_lane(top_lanes);
+            while (stop > lowest && keys[b + static_cast<intptr_t>(stop) - 1] > key) {
+                --stop;
+            }
+            moving = top_lanes & ~((2u << stop) - 1u);
+            held_lanes = 1u << stop;
+        } else {
+            held_lanes = V::gt_mask(cur_keys, held_key) & top_lanes & ~moving;
         }
-        const unsigned moving = top_lanes & ~((2u << stop) - 1u);
-        const unsigned held_lane = 1u << stop;
         const Vec new_keys =
-            V::blend(moving, V::blend(held_lane, cur_keys, held_key), shifted_keys);
+            V::blend(moving, V::blend(held_lanes, cur_keys, held_key), shifted_keys);
         const Vec new_tags =
-            V::blend(moving, V::blend(held_lane, cur_tags, V::splat(tag)), shifted_tags);
-        stop_position = static_cast<uint32_t>(b + static_cast<intptr_t>(stop));
+            V::blend(moving, V::blend(held_lanes, cur_tags, V::splat(tag)), shifted_tags);
+        stop_position = static_cast<uint32_t>(b) + highest_lane(top_lanes & ~moving);
         if (b >= 0 && b <= whole_end) {
             V::store(position(keys, b), kept_whole(new_keys));
             T::store(position(tags, b), kept_whole(new_tags));
@@ -234,7 +246,7 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         // prefix these lanes are all those from the stop up to top.
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
-            finish(top, cur_keys, cur_tags, shifted_keys, shifted_tags);
+            finish(true, 0, top, cur_keys, cur_tags, shifted_keys, shifted_tags);
             return stop_position;
         }
         // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
@@ -251,7 +263,8 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         }
         b = lower_start;
         top = L::kAll;
-        if (shift_whole_blocks<V, T>(keys, tags, b, key, lower_keys, lower_tags, finish)) {
+        if (shift_whole_blocks<V, T>(keys, tags, b, key, held_key, lower_keys, lower_tags,
+                                     finish)) {
             return stop_position;
         }
     }
