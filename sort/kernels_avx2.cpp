@@ -32,7 +32,7 @@ constexpr FormChoices kAvx2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    StraightShifts{28},       // where its vector path starts to pay (the journal, 2027-01-03)
+    StraightShifts{24},       // where its vector path starts to pay (the journal, 2027-01-03)
     // Unaligned 32-byte blocks straddle a cache line every other time: the tags follow in their
     // own.
     UnlikeTags::kOwnBlocks,

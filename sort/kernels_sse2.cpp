@@ -31,7 +31,7 @@ constexpr FormChoices kSse2Choices{
     kDefaultGroupBlocks,      // the shared default
     kDefaultHeldRecords,      // the shared default
     kNoSkimPrefetch,          // the shared default
-    StraightShifts{30},       // where its vector path starts to pay (the journal, 2027-01-03)
+    StraightShifts{22},       // where its vector path starts to pay (the journal, 2027-01-03)
     // An unaligned 16-byte block straddles a cache line one time in four.
     UnlikeTags::kInKeysPass,
 };
