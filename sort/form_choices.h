@@ -97,6 +97,15 @@ struct PerBuild {
     }
 };
 
+// How the insertion sort moves the tags where the tag array lies in its vector blocks unlike the
+// key array (Wine's heap puts the two 24 or 48 bytes apart within their cache lines).
+enum class UnlikeTags {
+    // In the keys' pass, at the key blocks' positions: unaligned tag blocks.
+    kInKeysPass = 1,
+    // After the keys' pass, in blocks aligned to the tag array's own (shift_tags_up).
+    kOwnBlocks,
+};
+
 using RegisterLanes = Count<struct RegisterLanesTag>;
 using MoveLanes = Count<struct MoveLanesTag>;
 using InsertionBlocks = Count<struct InsertionBlocksTag>;
@@ -105,6 +114,7 @@ using GroupBlocks = Count<struct GroupBlocksTag>;
 using HeldRecords = Count<struct HeldRecordsTag>;
 using SkimPrefetch = Count<struct SkimPrefetchTag>;
 using StraightMovesBelow = Count<struct StraightMovesBelowTag>;
+using StraightShifts = Count<struct StraightShiftsTag>;
 
 struct FormChoices {
     // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
@@ -131,6 +141,10 @@ struct FormChoices {
     StraightMovesBelow straight_moves_below;
     // The moves' group loops, inlined or apart, in each build.
     PerBuild<GroupLoop> group_loop;
+    // An insertion that shifts fewer records than this takes the straight form's step (at least
+    // 1; 1: every insertion that shifts a record takes the vector path).
+    StraightShifts straight_shifts;
+    Chosen<UnlikeTags> unlike_tags;
 };
 
 // The shared values, each with its reason.
@@ -151,5 +165,10 @@ constexpr StraightMovesBelow kDefaultStraightMovesBelow{8};
 // Inlined in every build: a call per group that holds a chain key costs more than the loop's
 // values kept on the stack.
 constexpr PerBuild<GroupLoop> kDefaultGroupLoop{GroupLoop::kInlined, GroupLoop::kInlined};
+// Below the length where the vector path starts to pay, its set-up (the top block's masked
+// loads, the shift built in registers, the masked stores at the stop) costs more than the
+// straight steps it replaces. Measured per form on x86 (suite/insert_shift_lengths, the
+// journal, 2027-01-03); the shared value is for a form not measured on its own.
+constexpr StraightShifts kDefaultStraightShifts{24};
 
 }  // namespace

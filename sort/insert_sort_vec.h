@@ -10,31 +10,55 @@
 
 namespace {
 
-// Tag blocks sit at the key blocks' positions. When the tag array lies in its vector-aligned
-// blocks as the key array does (heap arrays of one size usually do), they are aligned blocks too;
-// otherwise each straddles two and takes unaligned loads and stores, still one of each per block
-// (the partial ones at the array's ends may then reach a page beyond it, with unselected lanes).
-template <class V, bool kAligned>
+// v unchanged, but opaque to the compiler: a whole-block store of a blend with the block's own
+// loaded contents would otherwise be turned into a masked store, which the next insertion's loads
+// of the same block cannot take their data from (they wait until it is written to the cache).
+template <class Vec>
+[[gnu::always_inline]] inline Vec kept_whole(Vec v) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm("" : "+x"(v));
+#elif defined(__aarch64__)
+    asm("" : "+w"(v));
+#endif
+    return v;
+}
+
+// The tags of the combined pass (keys and tags in one pass over the key array's aligned blocks):
+// tag blocks at the key blocks' positions, aligned blocks when the tag array lies in its
+// vector-aligned blocks as the key array does.
+template <class V>
 struct TagBlocks {
     using Vec = typename V::Vec;
-    static Vec load(const uint32_t* p) { return kAligned ? V::load(p) : V::loadu(p); }
-    static void store(uint32_t* p, Vec v) {
-        if (kAligned) {
-            V::store(p, v);
-        } else {
-            V::storeu(p, v);
-        }
-    }
-    static Vec load_lanes(const uint32_t* p, unsigned lanes) {
-        return kAligned ? V::load_lanes(p, lanes) : V::loadu_lanes(p, lanes);
-    }
-    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) {
-        if (kAligned) {
-            V::store_lanes(p, v, lanes);
-        } else {
-            V::storeu_lanes(p, v, lanes);
-        }
-    }
+    static constexpr bool kMoved = true;
+    static Vec load(const uint32_t* p) { return V::load(p); }
+    static void store(uint32_t* p, Vec v) { V::store(p, v); }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::load_lanes(p, lanes); }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) { V::store_lanes(p, v, lanes); }
+};
+
+// The tags of the combined pass where the tag array lies in its vector blocks unlike the key
+// array: tag blocks at the key blocks' positions, each straddling two aligned blocks, with
+// unaligned loads and stores (the partial ones at the array's ends kept off a page beyond it).
+template <class V>
+struct UnalignedTagBlocks {
+    using Vec = typename V::Vec;
+    static constexpr bool kMoved = true;
+    static Vec load(const uint32_t* p) { return V::loadu(p); }
+    static void store(uint32_t* p, Vec v) { V::storeu(p, v); }
+    static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::loadu_lanes(p, lanes); }
+    static void store_lanes(uint32_t* p, Vec v, unsigned lanes) { V::storeu_lanes(p, v, lanes); }
+};
+
+// No tags in the pass: the keys' pass of a tag array aligned unlike the key array, whose tags
+// then shift in their own aligned blocks (shift_tags_up). Nothing is read or written.
+template <class V>
+struct NoTags {
+    using Vec = typename V::Vec;
+    static constexpr bool kMoved = false;
+    static Vec load(const uint32_t*) { return V::splat(0); }
+    static void store(uint32_t*, Vec) {}
+    static Vec load_lanes(const uint32_t*, unsigned) { return V::splat(0); }
+    static void store_lanes(uint32_t*, Vec, unsigned) {}
 };
 
 // How the insertion sort's whole blocks take their shifted contents (each position its lower
@@ -44,10 +68,9 @@ struct TagBlocks {
 // the upper of a pair. Keys and tags are loaded before either is stored: arrays that lie alike
 // within their pages would otherwise have loads wait for stores to the other array's same page
 // offset.
-template <class V, bool kTagsAligned>
+template <class V, class T>
 struct BlockShift {
     using Vec = typename V::Vec;
-    using T = TagBlocks<V, kTagsAligned>;
     static constexpr bool kByLoad = V::kChoices.insertion_shift == InsertionShift::kLoadOffByOne;
     // The lowest block start whose shifted contents come from records alone (b - 1 >= 0 for a
     // load at an offset of one position, b - W >= 0 for the aligned block below).
@@ -66,7 +89,9 @@ struct BlockShift {
                                      Vec& shifted_tags) {
         if constexpr (kByLoad) {
             shifted_keys = V::loadu(position(keys, b - 1));
-            shifted_tags = V::loadu(position(tags, b - 1));
+            if constexpr (T::kMoved) {
+                shifted_tags = V::loadu(position(tags, b - 1));
+            }
         } else {
             constexpr intptr_t W = V::kLanes;
             const Vec lower_keys = V::prepare_shift(V::load(position(keys, b - W)));
@@ -84,18 +109,18 @@ struct BlockShift {
 // hold after the shift (BlockShift; cur_keys and cur_tags hold block b's contents on entry).
 // Records 0..i-1 are sorted, so the lowest key a step takes from decides whether all its positions
 // move: one key compared with the held one lets kChoices.insertion_blocks go at a time, and a
-// block at a time after that; only the block that holds the stop compares its keys as a vector.
-// Every load reads only positions below the blocks already stored. Calls finish(moving, all
-// lanes, shifted keys, shifted tags) for the block that holds the stop and returns true; returns
-// false, b at the first block these loops cannot take, when all moved.
-template <class V, bool kTagsAligned, class Finish>
+// block at a time after that; the block that holds the stop is finished by `finish`.
+// Every load reads only positions below the blocks already stored. Calls finish(false, moving,
+// all lanes, the block's keys, its tags, shifted keys, shifted tags) for the block that holds the
+// stop and returns true; returns false, b at the first block these loops cannot take, when all
+// moved.
+template <class V, class T, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
                         typename V::Vec cur_tags, const Finish& finish) {
     using L = Lanes<V>;
-    using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
-    using Shift = BlockShift<V, kTagsAligned>;
+    using Shift = BlockShift<V, T>;
     constexpr intptr_t W = V::kLanes;
     constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
     Shift shift(cur_keys, cur_tags);
@@ -118,7 +143,8 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
         Vec t;
         shift.next(keys, tags, b, k, t);
         if (!(keys[b - 1] > key)) {
-            finish(V::gt_mask(k, held_key), L::kAll, k, t);
+            finish(false, V::gt_mask(k, held_key), L::kAll, V::load(position(keys, b)),
+                   T::load(position(tags, b)), k, t);
             return true;
         }
         V::store(position(keys, b), k);
@@ -136,33 +162,73 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
 // the j of the straight form.
 //
 // The block holding i and block 0 may reach beyond the records (above i, below 0): their shifted
-// contents are built in registers from masked loads of the aligned blocks. Every whole block
+// contents are built in registers from loads of the aligned blocks, masked where a block reaches
+// beyond the array (0..n-1); the lanes above i are written back as they were. Every whole block
 // between them takes its shifted contents the form's way (kChoices.insertion_shift, in
 // shift_whole_blocks); kChoices.insertion_blocks go at a time while all their positions move.
-template <class V, bool kTagsAligned>
-void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key, uint32_t tag) {
+// With T = NoTags only the keys move (and the held key is written). Returns the stop, j.
+template <class V, class T>
+uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t i, uint32_t key,
+                           uint32_t tag) {
     using L = Lanes<V>;
-    using T = TagBlocks<V, kTagsAligned>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
-    // The block at b holds the stop: the lanes in `moving` take their lower neighbour (from the
-    // shifted contents) and the highest other lane up to top takes the held record.
-    auto finish = [&](unsigned moving, unsigned top_lanes, Vec shifted_keys, Vec shifted_tags) {
-        const unsigned stop = highest_lane(top_lanes & ~moving);
-        const unsigned written = moving | (1u << stop);
-        V::store_lanes(position(keys, b), V::blend(moving, held_key, shifted_keys), written);
-        T::store_lanes(position(tags, b), V::blend(moving, V::splat(tag), shifted_tags), written);
+    // A block that lies wholly in the records (0..n-1) is loaded and stored whole, the lanes that
+    // keep their records included: whole accesses to the same aligned blocks are what the next
+    // insertion's loads can take their data from while the stores are still in flight.
+    const intptr_t whole_end = static_cast<intptr_t>(n) - W;  // the highest whole block start
+    uint32_t stop_position = 0;
+    // The block at b holds the stop, which lies above its lane 0 or at it: the lanes above the
+    // stop up to top take their lower neighbour (from the shifted contents), the stop takes the
+    // held record, the rest keep theirs. In the block that holds i (scan_for_stop), the stop is
+    // found as the straight form finds it, by a scan of the keys with a branch per lane: the lane
+    // masks then come from the scan's count, which the processor predicts, and a short insertion
+    // does not wait for a compare of the keys the insertion before has just stored. Further down,
+    // where the insertions are long and their stops' lanes vary, a mispredicted scan would cost
+    // more: there the lanes come from vector compares, `moving` those whose lower neighbour's key
+    // is above the held one and the stop the one lane up to top that does not move and whose own
+    // key is above the held one (its record moves up).
+    auto finish = [&](bool scan_for_stop, unsigned moving, unsigned top_lanes, Vec cur_keys,
+                      Vec cur_tags, Vec shifted_keys, Vec shifted_tags) {
+        unsigned held_lanes = 0;
+        if (scan_for_stop) {
+            const unsigned lowest = b >= 0 ? 0u : static_cast<unsigned>(-b);  // position 0's
+            unsigned stop = highest_lane(top_lanes);
+            while (stop > lowest && keys[b + static_cast<intptr_t>(stop) - 1] > key) {
+                --stop;
+            }
+            moving = top_lanes & ~((2u << stop) - 1u);
+            held_lanes = 1u << stop;
+        } else {
+            held_lanes = V::gt_mask(cur_keys, held_key) & top_lanes & ~moving;
+        }
+        const Vec new_keys =
+            V::blend(moving, V::blend(held_lanes, cur_keys, held_key), shifted_keys);
+        const Vec new_tags =
+            V::blend(moving, V::blend(held_lanes, cur_tags, V::splat(tag)), shifted_tags);
+        stop_position = static_cast<uint32_t>(b) + highest_lane(top_lanes & ~moving);
+        if (b >= 0 && b <= whole_end) {
+            V::store(position(keys, b), kept_whole(new_keys));
+            T::store(position(tags, b), kept_whole(new_tags));
+        } else {
+            const unsigned records = top_lanes & L::from_zero(b);
+            V::store_lanes(position(keys, b), new_keys, records);
+            T::store_lanes(position(tags, b), new_tags, records);
+        }
     };
     for (;;) {
         // The block at b (the one holding i, or block 0) in registers: its records up to top, and
         // those of the block below it, which below block 0 holds none and is not read (what would
         // enter lane 0 from there does not matter, as lane 0 never moves there).
         const unsigned lanes = top & L::from_zero(b);
-        const Vec cur_keys = V::load_lanes(position(keys, b), lanes);
-        const Vec cur_tags = T::load_lanes(position(tags, b), lanes);
+        const bool whole = b >= 0 && b <= whole_end;
+        const Vec cur_keys =
+            whole ? V::load(position(keys, b)) : V::load_lanes(position(keys, b), lanes);
+        const Vec cur_tags =
+            whole ? T::load(position(tags, b)) : T::load_lanes(position(tags, b), lanes);
         const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
         Vec lower_keys = cur_keys;
@@ -180,42 +246,133 @@ void insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t i, uint32_t key,
         // prefix these lanes are all those from the stop up to top.
         const unsigned moving = V::gt_mask(shifted_keys, held_key) & top & L::from_zero(b - 1);
         if ((moving & 1u) == 0) {
-            finish(moving, top, shifted_keys, shifted_tags);
-            return;
+            finish(true, 0, top, cur_keys, cur_tags, shifted_keys, shifted_tags);
+            return stop_position;
         }
         // The whole block (up to top) moves, lane 0 included: b > 0, and the block below holds
         // records.
         if (top == L::kAll) {
             V::store(position(keys, b), shifted_keys);
             T::store(position(tags, b), shifted_tags);
+        } else if (whole) {
+            V::store(position(keys, b), kept_whole(V::blend(moving, cur_keys, shifted_keys)));
+            T::store(position(tags, b), kept_whole(V::blend(moving, cur_tags, shifted_tags)));
         } else {
             V::store_lanes(position(keys, b), shifted_keys, moving);
             T::store_lanes(position(tags, b), shifted_tags, moving);
         }
         b = lower_start;
         top = L::kAll;
-        if (shift_whole_blocks<V, kTagsAligned>(keys, tags, b, key, held_key, lower_keys,
-                                                lower_tags, finish)) {
-            return;
+        if (shift_whole_blocks<V, T>(keys, tags, b, key, held_key, lower_keys, lower_tags,
+                                     finish)) {
+            return stop_position;
         }
     }
 }
 
+// The tags of positions j..i-1 each moved one position up (j < i), and `tag` written at j: the
+// tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
+// vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
+// The positions above the highest whole block and below the lowest move one at a time, as the
+// straight form moves them: a partial block's masked load would wait for the masked store of the
+// insertion before (which it cannot take its data from), and the lane-by-lane stand-ins for
+// these go through memory besides.
+template <class V>
+void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    // The whole blocks: from the first aligned position above j (each takes the top lane of the
+    // block below, which must hold records only, read whole) up to the last aligned end up to i.
+    uint32_t low = j + (W - lane_of<V::kLanes>(tags + j)) % W;
+    if (low == j) {
+        low += W;
+    }
+    if (low < W) {
+        low += W;  // the block below would start before the array
+    }
+    uint32_t p = i;
+    const uint32_t whole_top = i + 1 - lane_of<V::kLanes>(tags + i + 1);  // an aligned end
+    for (; p >= whole_top && p > j; --p) {
+        tags[p] = tags[p - 1];
+    }
+    if (whole_top >= low + W) {
+        Vec upper = V::load(tags + whole_top - W);
+        if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
+            upper = V::prepare_shift(upper);
+        }
+        uint32_t b = whole_top - W;
+        for (;;) {  // hot loop: insertion shift, the tags' own blocks
+            Vec lower = V::load(tags + b - W);
+            if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
+                lower = V::prepare_shift(lower);
+                V::store(tags + b, V::shift_prepared(upper, lower));
+            } else {
+                V::store(tags + b, V::shift_in(upper, lower));
+            }
+            upper = lower;
+            if (b < low + W) {
+                break;
+            }
+            b -= W;
+        }
+        p = low - 1;
+    }
+    for (; p > j; --p) {
+        tags[p] = tags[p - 1];
+    }
+    tags[j] = tag;
+}
+
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
-// in one pass.
+// in one pass where the two arrays lie alike in their vector blocks, else as the form's
+// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
+// tags, each in its own aligned blocks. An insertion that would shift fewer than
+// kChoices.straight_shifts records (the key that many positions below is not above the held one)
+// takes the straight step in place: the vector path's set-up costs more than it saves there.
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    constexpr uint32_t kStraight = V::kChoices.straight_shifts;
+    static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
+    // After a vector insertion at i - 1, the keys the next one compares first are known without
+    // reading them: keys[i - 1] took the record from i - 2 and keys[i - kStraight] the one from
+    // i - 1 - kStraight (the stop lies below it), the two keys that insertion compared. Read
+    // instead, they would come from the vector stores just made, which scalar loads cannot take
+    // their data from while those are in flight.
+    bool after_vector = false;
+    uint32_t below_key = 0;     // keys[i - 1], when after_vector
+    uint32_t straight_key = 0;  // keys[i - kStraight], when after_vector
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
-        if (!(key < keys[i - 1])) {
+        const uint32_t below = after_vector ? below_key : keys[i - 1];
+        if (!(key < below)) {
+            after_vector = false;
             continue;  // nothing moves: the record stays where it is
         }
         const uint32_t tag = tags[i];
+        if (i < kStraight || !(key < (after_vector ? straight_key : keys[i - kStraight]))) {
+            // The straight step: fewer than kStraight records pass.
+            after_vector = false;
+            uint32_t j = i;
+            while (j > 0 && key < keys[j - 1]) {
+                keys[j] = keys[j - 1];
+                tags[j] = tags[j - 1];
+                --j;
+            }
+            keys[j] = key;
+            tags[j] = tag;
+            continue;
+        }
+        straight_key = after_vector ? straight_key : keys[i - kStraight];
+        below_key = below;
+        after_vector = true;
         if (aligned_alike) {
-            insert_record_vec<V, true>(keys, tags, i, key, tag);
+            insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
+        } else if constexpr (V::kChoices.unlike_tags == UnlikeTags::kInKeysPass) {
+            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
         } else {
-            insert_record_vec<V, false>(keys, tags, i, key, tag);
+            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
+            shift_tags_up<V>(tags, j, i, tag);
         }
     }
 }

@@ -39,6 +39,10 @@ constexpr FormChoices kAvx2Choices{
     // With eight registers each group's mask packed in the loop (faster on every pattern there);
     // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
+    StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // Unaligned 32-byte blocks straddle a cache line every other time: the tags follow in their
+    // own.
+    UnlikeTags::kOwnBlocks,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -29,7 +29,9 @@ constexpr FormChoices kNeonChoices{
     kNoSkimPrefetch,          // the shared default
     // The shared default: NEON's moves are not timed here (the build runs only under an emulator).
     kDefaultStraightMovesBelow,
-    kDefaultGroupLoop,  // the shared default
+    kDefaultGroupLoop,        // the shared default
+    kDefaultStraightShifts,   // the shared default
+    UnlikeTags::kInKeysPass,  // NEON loads and stores take any address of a 32-bit word
 };
 
 struct Neon {

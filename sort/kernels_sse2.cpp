@@ -39,6 +39,9 @@ constexpr FormChoices kSse2Choices{
     // compares, shared with the mask, were spilled in every iteration; with sixteen it was faster
     // too, most where most groups hold a chain record (2 and 16 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
+    StraightShifts{22},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // An unaligned 16-byte block straddles a cache line one time in four.
+    UnlikeTags::kInKeysPass,
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and

@@ -8,7 +8,7 @@
 #include "floor_scans.h"
 #endif
 
-std::vector<uint32_t> insert_positions(const TestSet& set) {
+std::vector<InsertShift> insert_shifts(const TestSet& set) {
     const size_t n = set.keys.size();
     // Rank of each key among the distinct keys (from 1), and a Fenwick tree counting, per rank,
     // the records seen so far: the records before i with a key not above keys[i] are the prefix
@@ -17,7 +17,7 @@ std::vector<uint32_t> insert_positions(const TestSet& set) {
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<uint32_t> tree(distinct.size() + 1, 0);
-    std::vector<uint32_t> positions(n, 0);
+    std::vector<InsertShift> shifts;
     for (size_t i = 0; i < n; ++i) {
         const size_t rank = static_cast<size_t>(
             std::lower_bound(distinct.begin(), distinct.end(), set.keys[i]) - distinct.begin() + 1);
@@ -25,26 +25,65 @@ std::vector<uint32_t> insert_positions(const TestSet& set) {
         for (size_t r = rank; r > 0; r &= r - 1) {
             not_above += tree[r];
         }
-        positions[i] = not_above;
+        if (not_above != i) {
+            shifts.push_back({static_cast<uint32_t>(i), not_above});
+        }
         for (size_t r = rank; r < tree.size(); r += r & (~r + 1)) {
             ++tree[r];
         }
     }
-    return positions;
+    return shifts;
 }
 
-void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const uint32_t* positions, uint32_t n) {
-    for (uint32_t i = 1; i < n; ++i) {
-        const uint32_t j = positions[i];
-        if (j == i) {
-            continue;
+namespace {
+
+// Words first..first+count-1 moved one place up, for count from kWords to 2 * kWords: the head
+// and the tail of the range as two copies of kWords words, both read before either is written.
+template <uint32_t kWords>
+[[gnu::always_inline]] inline void shift_up_two_copies(uint32_t* a, uint32_t first,
+                                                       uint32_t count) {
+    uint32_t head[kWords];
+    uint32_t tail[kWords];
+    std::memcpy(head, a + first, sizeof(head));
+    std::memcpy(tail, a + first + count - kWords, sizeof(tail));
+    std::memcpy(a + first + count - kWords + 1, tail, sizeof(tail));
+    std::memcpy(a + first + 1, head, sizeof(head));
+}
+
+// Words first..first+count-1 moved one place up (count >= 1).
+inline void shift_up(uint32_t* a, uint32_t first, uint32_t count) {
+    if (count < 4) {
+        // Written out: a loop here may be turned into a memmove call.
+        const uint32_t last = first + count - 1;
+        if (count == 3) {
+            a[last + 1] = a[last];
+            a[last] = a[last - 1];
+            a[last - 1] = a[first];
+        } else if (count == 2) {
+            a[last + 1] = a[last];
+            a[last] = a[first];
+        } else {
+            a[first + 1] = a[first];
         }
-        const uint32_t key = keys[i];
-        const uint32_t tag = tags[i];
-        std::memmove(keys + j + 1, keys + j, (i - j) * sizeof(uint32_t));
-        std::memmove(tags + j + 1, tags + j, (i - j) * sizeof(uint32_t));
-        keys[j] = key;
-        tags[j] = tag;
+    } else if (count <= 8) {
+        shift_up_two_copies<4>(a, first, count);
+    } else {
+        // Longer copies at the C library's widest: its call costs less than copies of the
+        // baseline's width this file is built for.
+        std::memmove(a + first + 1, a + first, count * sizeof(uint32_t));
+    }
+}
+
+}  // namespace
+
+void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts) {
+    for (const InsertShift& s : shifts) {
+        const uint32_t key = keys[s.from];
+        const uint32_t tag = tags[s.from];
+        shift_up(keys, s.to, s.from - s.to);
+        shift_up(tags, s.to, s.from - s.to);
+        keys[s.to] = key;
+        tags[s.to] = tag;
     }
 }
 

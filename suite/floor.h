@@ -10,16 +10,25 @@
 
 #include "suite_data.h"
 
-// For each record i of the set (index 0 unused), the position the insertion sort inserts it at:
-// the number of records before i with a key not above its own. Records j..i-1 then shift one
-// place up.
-std::vector<uint32_t> insert_positions(const TestSet& set);
+// One insertion that moves records: the record at `from` goes to `to` (< from), and records
+// to..from-1 shift one place up.
+struct InsertShift {
+    uint32_t from;
+    uint32_t to;
+};
 
-// The insertion sort's data movement alone, its comparisons left out: for i = 1..n-1, in order,
-// records positions[i]..i-1 of both arrays move one place up (one memmove per array) and the record
-// that was at i goes to positions[i]. On the set the positions came from, this leaves the sorted
-// result.
-void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const uint32_t* positions, uint32_t n);
+// The insertion sort's insertions that move records, in order: for each record i, the position it
+// is inserted at is the number of records before i with a key not above its own; a record inserted
+// where it is moves nothing and has no entry.
+std::vector<InsertShift> insert_shifts(const TestSet& set);
+
+// The insertion sort's data movement alone, its comparisons left out: each shift in order, the
+// records of both arrays moved one place up and the held record written. A shift of up to 8
+// records moves them as a memory move of a fixed size does (two overlapping copies, read before
+// written), a longer one by memmove (the C library's widest copy): no call for the short shifts
+// and no test per record that the sorts' own kernels do not make. On the set the shifts came from,
+// this leaves the sorted result.
+void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts);
 
 // The positions one displacement move compares with its chain key: low..high (inclusive), scanned
 // from high down for replace_left (downward = 1), from low up for replace_right.

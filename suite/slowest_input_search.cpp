@@ -197,10 +197,10 @@ public:
         const TestSet set = found_input_set(input);
         const TestSet expected = stably_sorted(set);
         const uint32_t n = static_cast<uint32_t>(set.keys.size());
-        std::vector<uint32_t> positions;
+        std::vector<InsertShift> shifts;
         ReplaceWork work;
         if (insert_) {
-            positions = insert_positions(set);
+            shifts = insert_shifts(set);
         } else {
             TestSet recorded;
             work = record_replace_work(set, recorded);
@@ -222,7 +222,7 @@ public:
                     variant.replace_sort(copy.keys.data(), copy.tags.data(), 0, n - 1);
                 }
             } else if (insert_) {
-                replay_insert_shifts(copy.keys.data(), copy.tags.data(), positions.data(), n);
+                replay_insert_shifts(copy.keys.data(), copy.tags.data(), shifts);
             } else {
                 floor_sink +=
                     run_replace_floor(copy.keys.data(), copy.tags.data(), work, scan, scratch);

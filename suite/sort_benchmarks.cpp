@@ -17,6 +17,10 @@
 // floor's median time) and efficiency: the median over its iterations of floor time / sort time,
 // both in thread CPU time; 1 when the sort takes no longer than the floor's work alone. Each
 // benchmark checks its last result against std::stable_sort's, after its timed iterations.
+//
+// Every sort and floor is timed on arrays placed on purpose (PlacedSet): the key array at a
+// cache line's start, the tag array SORTBENCH_TAG_OFFSET bytes past one (a multiple of 4 below
+// 64; by default 0, the key array's own offset), given in the JSON's context as tag_offset_bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +77,7 @@ const TestSet& input_sorted(const SuiteInput& input, uint32_t n) {
 // recorded replace sort must leave the sort's result, its moves must be the straight form's (as
 // many keys compared), and replaying the shifts must give the insertion sort's result.
 struct FloorWork {
-    std::vector<uint32_t> insert_positions;
+    std::vector<InsertShift> insert_shifts;
     ReplaceWork replace;
     uint64_t move_compares;
 };
@@ -86,12 +90,11 @@ const FloorWork& floor_work(const SuiteInput& input, uint32_t n) {
     }
     const TestSet& set = input_set(input, n);
     TestSet recorded_result;
-    FloorWork work{insert_positions(set), record_replace_work(set, recorded_result),
+    FloorWork work{insert_shifts(set), record_replace_work(set, recorded_result),
                    replace_move_compares(set)};
 
     TestSet replayed = set;
-    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_positions.data(),
-                         n);
+    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_shifts);
     uint64_t stretch_keys = 0;
     for (const MoveStretch& s : work.replace.moves) {
         stretch_keys += s.high - s.low + 1u;
@@ -112,24 +115,23 @@ enum class Floor { kNone, kInsertShifts, kReplaceWork };
 
 // The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the
 // vector scan of the replace sort's floor, `scratch` its exchanges' buffer of the set's size.
-void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, TestSet& work,
+void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, PlacedSet& work,
                std::vector<uint32_t>& scratch) {
     if (floor == Floor::kInsertShifts) {
-        replay_insert_shifts(work.keys.data(), work.tags.data(), recorded.insert_positions.data(),
-                             static_cast<uint32_t>(work.keys.size()));
+        replay_insert_shifts(work.keys(), work.tags(), recorded.insert_shifts);
     } else {
         benchmark::DoNotOptimize(
-            run_replace_floor(work.keys.data(), work.tags.data(), recorded.replace, scan, scratch));
+            run_replace_floor(work.keys(), work.tags(), recorded.replace, scan, scratch));
     }
-    benchmark::DoNotOptimize(work.keys.data());
-    benchmark::DoNotOptimize(work.tags.data());
+    benchmark::DoNotOptimize(work.keys());
+    benchmark::DoNotOptimize(work.tags());
     benchmark::ClobberMemory();
 }
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
 double time_floor(Floor floor, const MoveScan& scan, const TestSet& set, const FloorWork& recorded,
-                  TestSet& work, std::vector<uint32_t>& scratch) {
-    copy_set(set, work);
+                  PlacedSet& work, std::vector<uint32_t>& scratch) {
+    work.copy_from(set);
     const double start = thread_cpu_ms();
     run_floor(floor, scan, recorded, work, scratch);
     return thread_cpu_ms() - start;
@@ -159,7 +161,7 @@ void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSo
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = input_set(input, n);
     const FloorWork* recorded = floor != Floor::kNone ? &floor_work(input, n) : nullptr;
-    TestSet work = set;
+    PlacedSet work(n, suite_tag_offset_bytes());
     std::vector<uint32_t> scratch(n);
     std::vector<double> floor_ms;
     std::vector<double> efficiency;
@@ -168,19 +170,19 @@ void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSo
         if (recorded != nullptr) {
             floor_ms.push_back(time_floor(floor, scan, set, *recorded, work, scratch));
         }
-        copy_set(set, work);
+        work.copy_from(set);
         state.ResumeTiming();
         const double start = thread_cpu_ms();
-        sort(work.keys.data(), work.tags.data(), n);
-        benchmark::DoNotOptimize(work.keys.data());
-        benchmark::DoNotOptimize(work.tags.data());
+        sort(work.keys(), work.tags(), n);
+        benchmark::DoNotOptimize(work.keys());
+        benchmark::DoNotOptimize(work.tags());
         benchmark::ClobberMemory();
         const double sort_ms = thread_cpu_ms() - start;
         if (recorded != nullptr) {
             efficiency.push_back(floor_ms.back() / sort_ms);
         }
     }
-    check_result(state, input, work);
+    check_result(state, input, work.records());
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
     if (floor == Floor::kReplaceWork) {
@@ -203,11 +205,11 @@ void time_floor_alone(benchmark::State& state, const SuiteInput& input, Floor fl
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = input_set(input, n);
     const FloorWork& recorded = floor_work(input, n);
-    TestSet work = set;
+    PlacedSet work(n, suite_tag_offset_bytes());
     std::vector<uint32_t> scratch(n);
     for (auto _ : state) {
         state.PauseTiming();
-        copy_set(set, work);
+        work.copy_from(set);
         state.ResumeTiming();
         run_floor(floor, scan, recorded, work, scratch);
     }
@@ -423,6 +425,9 @@ int main(int argc, char** argv) {
     // Every set of this process is made from this seed; the same seed gives the same sets in any
     // other process, on any machine.
     benchmark::AddCustomContext("pattern_seed", std::to_string(suite_seed()));
+    // The arrays every sort and floor is timed on: the key array at a cache line's start, the tag
+    // array this many bytes past one (SORTBENCH_TAG_OFFSET; 0, the key array's, by default).
+    benchmark::AddCustomContext("tag_offset_bytes", std::to_string(suite_tag_offset_bytes()));
     // Each pattern as the point of its input family: pattern_NAME = FAMILY:PARAMETER=VALUE.
     for (InputPattern pattern : all_input_patterns()) {
         const PatternRecipe recipe = named_pattern_recipe(pattern, suite_seed(), 0);

@@ -1,6 +1,8 @@
 #include "suite_data.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -16,6 +18,54 @@
 void copy_set(const TestSet& set, TestSet& work) {
     std::copy(set.keys.begin(), set.keys.end(), work.keys.begin());
     std::copy(set.tags.begin(), set.tags.end(), work.tags.begin());
+}
+
+namespace {
+
+constexpr uintptr_t kLineBytes = 64;
+
+// The first word of `storage` at `offset_bytes` past a cache line's start.
+uint32_t* placed_in(std::vector<uint32_t>& storage, uint32_t offset_bytes) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(storage.data());
+    const uintptr_t line = (start + kLineBytes - 1) & ~(kLineBytes - 1);
+    return storage.data() + (line - start + offset_bytes) / sizeof(uint32_t);
+}
+
+}  // namespace
+
+// Room for the way up to a line's start and the offset past it (each below a line).
+PlacedSet::PlacedSet(uint32_t n, uint32_t tag_offset_bytes)
+    : n_(n),
+      key_storage_(n + 2 * kLineBytes / sizeof(uint32_t)),
+      tag_storage_(n + 2 * kLineBytes / sizeof(uint32_t)),
+      keys_(placed_in(key_storage_, 0)),
+      tags_(placed_in(tag_storage_, tag_offset_bytes % kLineBytes)) {}
+
+void PlacedSet::copy_from(const TestSet& set) {
+    std::copy(set.keys.begin(), set.keys.end(), keys_);
+    std::copy(set.tags.begin(), set.tags.end(), tags_);
+}
+
+TestSet PlacedSet::records() const {
+    return {std::vector<uint32_t>(keys_, keys_ + n_), std::vector<uint32_t>(tags_, tags_ + n_)};
+}
+
+uint32_t suite_tag_offset_bytes() {
+    static const uint32_t offset = [] {
+        const char* text = std::getenv("SORTBENCH_TAG_OFFSET");
+        if (text == nullptr || *text == '\0') {
+            return 0u;
+        }
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (*end != '\0' || value >= kLineBytes || value % sizeof(uint32_t) != 0) {
+            std::fprintf(stderr, "SORTBENCH_TAG_OFFSET=%s: not a multiple of 4 bytes below 64\n",
+                         text);
+            std::exit(2);
+        }
+        return static_cast<uint32_t>(value);
+    }();
+    return offset;
 }
 
 uint64_t suite_seed() {

@@ -18,6 +18,34 @@ struct TestSet {
 // Makes `work` (of the same size) a fresh copy of `set`.
 void copy_set(const TestSet& set, TestSet& work);
 
+// The arrays a sort is timed on, placed on purpose rather than where the heap puts them: the key
+// array at the start of a 64-byte cache line, the tag array `tag_offset_bytes` (a multiple of 4
+// below 64) past the start of one. The heaps differ here (glibc's large blocks lie alike, Wine's
+// 24 or 48 bytes apart), and a form's speed must not.
+class PlacedSet {
+public:
+    PlacedSet(uint32_t n, uint32_t tag_offset_bytes);
+    uint32_t* keys() { return keys_; }
+    uint32_t* tags() { return tags_; }
+    uint32_t size() const { return n_; }
+    // A fresh copy of `set` (of this size) in the placed arrays.
+    void copy_from(const TestSet& set);
+    // The placed arrays' records.
+    TestSet records() const;
+
+private:
+    uint32_t n_;
+    std::vector<uint32_t> key_storage_;
+    std::vector<uint32_t> tag_storage_;
+    uint32_t* keys_;
+    uint32_t* tags_;
+};
+
+// The suite's tag array placement: SORTBENCH_TAG_OFFSET, bytes past a cache line's start (a
+// multiple of 4 below 64), or 0, the key array's own, where it is not set. A value that is not one
+// of these stops the program (status 2), before anything is timed.
+uint32_t suite_tag_offset_bytes();
+
 // The seed of every set of this process: SORTBENCH_SEED, or the default seed where it is not set
 // (pattern_seed_from_environment), read once.
 uint64_t suite_seed();

@@ -113,7 +113,7 @@ uint64_t most_recorded_moves = 16u << 20;
 // checks it: the recorded sort and the replayed shifts must leave the sorted set. `replace` is
 // recorded only where the sort makes at most most_recorded_moves moves.
 struct FloorWork {
-    std::vector<uint32_t> insert_positions;
+    std::vector<InsertShift> insert_shifts;
     uint64_t moves;
     bool replace_recorded;
     ReplaceWork replace;
@@ -144,10 +144,9 @@ uint64_t replace_moves(const TestSet& set) {
 }
 
 FloorWork record_floor_work(const TestSet& set, const TestSet& sorted, const std::string& where) {
-    FloorWork work{insert_positions(set), replace_moves(set), false, {}};
+    FloorWork work{insert_shifts(set), replace_moves(set), false, {}};
     TestSet replayed = set;
-    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_positions.data(),
-                         static_cast<uint32_t>(set.keys.size()));
+    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_shifts);
     if (replayed.keys != sorted.keys || replayed.tags != sorted.tags) {
         fail("the insertion floor's recorded shifts of " + where + " do not sort the records");
     }
@@ -211,9 +210,7 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     const FloorWork* work = &floor;
     lines.push_back({"insert_floor",
                      [work](TestSet& w) {
-                         replay_insert_shifts(w.keys.data(), w.tags.data(),
-                                              work->insert_positions.data(),
-                                              static_cast<uint32_t>(w.keys.size()));
+                         replay_insert_shifts(w.keys.data(), w.tags.data(), work->insert_shifts);
                      },
                      false,
                      false,

@@ -553,6 +553,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Both sorts of every form on every input family at every value of its full grid, at sizes
 // around the forms' changes of path: the result of the straight form, which is the stable order.
+// Every insertion of the input shifts exactly `shift` records: `shift` keys above all others
+// first, then ascending keys below them.
+Records every_insertion_shifts(uint32_t shift, uint32_t n) {
+    std::vector<uint32_t> keys(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = i < shift ? 0xFFFFFF00u + i : i;
+    }
+    return with_index_tags(std::move(keys));
+}
+
+// Insertions of mixed lengths up to `most`: each key lands about a random number of positions
+// below its own, equal keys among them.
+Records insertions_up_to(uint32_t most, uint32_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> keys(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t back = static_cast<uint32_t>(rng() % (most + 1));
+        keys[i] = 4 * (i > back ? i - back : 0) + static_cast<uint32_t>(rng() % 3);
+    }
+    return with_index_tags(std::move(keys));
+}
+
+class InsertShiftForm : public testing::TestWithParam<SortForm> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InsertShiftForm);
+
+// The insertion sort's straight step for short insertions and its vector paths for longer ones
+// (one pass, or the keys and then the tags in their own blocks): every shift length around the
+// forms' thresholds and a register's widths, the tag array at every position of a 64-byte line
+// against the key array's, sizes at and around block boundaries.
+TEST_P(InsertShiftForm, EveryShiftLengthAndPlacementMatchesStraight) {
+    const SortForm& variant = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (uint32_t shift = 0; shift <= 72; ++shift) {
+        for (uint32_t n : {shift + 1, 15u, 16u, 17u, 32u, 33u, 48u, 63u, 64u, 65u, 100u, 129u}) {
+            if (n <= shift) {
+                continue;
+            }
+            const Records exact = every_insertion_shifts(shift, n);
+            const Records mixed = insertions_up_to(shift, n, shift * 131 + n);
+            for (uint32_t key_offset : {0u, 3u}) {
+                for (uint32_t tag_offset = 0; tag_offset < 16; ++tag_offset) {
+                    for (const Records* input : {&exact, &mixed}) {
+                        Placed straight(*input, key_offset, tag_offset);
+                        Placed fast = straight;
+                        insert_sort_straight(straight.k(), straight.t(), n);
+                        variant.insert_sort(fast.k(), fast.t(), n);
+                        ASSERT_TRUE(fast == straight)
+                            << (input == &exact ? "every insertion shifts " : "insertions up to ")
+                            << shift << ", n=" << n << " keys+" << key_offset << " tags+"
+                            << tag_offset;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InsertShiftForm, testing::ValuesIn(vector_forms()),
+                         [](const testing::TestParamInfo<SortForm>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
 // Each input also with its tags scattered (distinct, in no order), and with its keys' top bits
 // flipped at random besides (keys a signed comparison would misorder).
 class FamilyForm : public testing::TestWithParam<std::tuple<SortForm, FamilyInfo>> {};
