@@ -40,9 +40,9 @@ constexpr FormChoices kAvx2Choices{
     // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
-    // Unaligned 32-byte blocks straddle a cache line every other time: the tags follow in their
-    // own.
-    UnlikeTags::kOwnBlocks,
+    // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
+    // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
+    UnlikeTags::kInKeysPass,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -37,9 +37,11 @@ constexpr FormChoices kAvx512Choices{
     // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
-    kDefaultGroupLoop,       // the shared default
-    StraightShifts{24},      // where its vector path starts to pay (the journal, 2027-01-03)
-    UnlikeTags::kOwnBlocks,  // an unaligned 64-byte block straddles two cache lines every time
+    kDefaultGroupLoop,   // the shared default
+    StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
+    // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
+    UnlikeTags::kInKeysPass,
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each
