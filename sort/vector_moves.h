@@ -116,22 +116,30 @@ template <class V, bool kScanUp>
 
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
-// for every length, with no branch on it, were slower with AVX2 and AVX-512.)
-template <class V>
+// for every length, with no branch on it, were slower with AVX2 and AVX-512.) `write_ends` writes
+// the move's two end keys (write_move_ends): before the loads where they lie inside the stretch,
+// after the load of the lanes alone, which covers the ends' addresses too (a masked load waits
+// for a store in flight to any address it covers, masked-off lanes included).
+template <class V, class WriteEnds>
 [[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
-                                                              uint32_t len, typename V::Vec chain) {
+                                                              uint32_t len, typename V::Vec chain,
+                                                              WriteEnds write_ends) {
     constexpr uint32_t W = V::kLanes;
     if (len >= W) {
+        write_ends();
         const uint32_t last_vector = len - W;
         return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
                                 2 * W < last_vector ? 2 * W : last_vector, last_vector);
     }
     if (len == 0) {
+        write_ends();
         return 0;
     }
     // Unselected lanes load as zero, which may be the chain key itself.
     const unsigned lanes = Lanes<V>::up_to(static_cast<intptr_t>(len) - 1);
-    return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+    const ChainMask<V> positions = V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+    write_ends();
+    return positions;
 }
 
 // Bits below `count` of a mask (count <= its width).
@@ -140,10 +148,27 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// The straight move's own loop (displacement_moves.cpp), for the stretches too short for a
-// vector: with kScanUp replace_right_straight, else replace_left_straight. Out of line: a call with
-// a frame of a few registers, no vector state and no stack realignment; inlined into the
-// partitions, the loop took their registers and slowed the program's data.
+// The two keys a move changes, written before its scan reads the stretch: the place the carried
+// record leaves takes the chain key and the destination the carried key; the chain positions keep
+// the chain key. Written first, the two stores reach the cache while the scan runs: the next move
+// of a partition loads vectors over these positions, and a vector load that covers a narrower
+// store still in flight waits for it to reach the cache (it cannot take the store's value), where
+// the straight loop's scalar loads take it at once.
+[[gnu::always_inline]] inline void write_move_ends(uint32_t* keys, uint32_t from, uint32_t to,
+                                                   uint32_t chain_key, uint32_t carried_key) {
+    keys[from] = chain_key;
+    keys[to] = carried_key;
+    // The stores stay before the loads that follow: the compiler sees that no load reads these
+    // positions and could otherwise schedule the loads first.
+    asm volatile("" ::: "memory");
+}
+
+// The straight move's loop (displacement_moves.cpp), for the stretches too short for a vector:
+// with kScanUp replace_right_straight, else replace_left_straight, with the same result; the keys
+// at the two ends are written first (write_move_ends) and the loop passes on the chain tags alone
+// (the chain keys it would copy are the chain key already). Out of line: a call with a frame of a
+// few registers, no vector state and no stack realignment; inlined into the partitions, the loop
+// took their registers and slowed the program's data.
 template <bool kScanUp>
 [[gnu::noinline]] void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
                                      uint32_t last) {
@@ -152,16 +177,15 @@ template <bool kScanUp>
     const uint32_t carried_key = keys[from];
     const uint32_t carried_tag = tags[from];
     const uint32_t chain_key = keys[to];
+    write_move_ends(keys, from, to, chain_key, carried_key);
     uint32_t hole = from;
-    for (uint32_t j = from; j != to;) {
-        j = kScanUp ? j + 1 : j - 1;
+    for (uint32_t j = kScanUp ? from + 1 : from - 1; j != to; j = kScanUp ? j + 1 : j - 1) {
         if (keys[j] == chain_key) {
-            keys[hole] = keys[j];
             tags[hole] = tags[j];
             hole = j;
         }
     }
-    keys[to] = carried_key;
+    tags[hole] = tags[to];
     tags[to] = carried_tag;
 }
 
@@ -216,51 +240,54 @@ template <class V, bool kScanUp>
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain), part);
-    } else if constexpr (kScanUp) {
-        // The bottom vector, then aligned groups of four blocks up from the first aligned position
-        // above it, then the top four vectors for what the groups left.
-        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
-                   whole);
-        const uint32_t g = last - 4 * W;
-        const uint32_t* p = keys + aligned;
-        const uint32_t* const highest_group = keys + g;
-        for (;;) {
-            const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
-            if (group == 0) {
-                break;
-            }
-            pass_chain(static_cast<uint32_t>(p - keys), group, whole);
-            p += 4 * W;
-        }
-        const uint32_t j = static_cast<uint32_t>(p - keys);
-        pass_chain(g,
-                   chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-                   whole);
+        const Mask positions = short_stretch_bits<V>(
+            keys, s, len, chain, [&] { write_move_ends(keys, from, to, chain_key, carried_key); });
+        pass_chain(s, positions, part);
     } else {
-        // The top vector, then aligned groups of four blocks down from the lowest aligned position
-        // it covers, then the bottom four vectors for what the groups left.
-        const uint32_t top = last - W;
-        const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
-        pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
-        const uint32_t* end = keys + aligned;
-        const uint32_t* const lowest_group_end = keys + s + 4 * W;
-        for (;;) {
-            const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
-            if (group == 0) {
-                break;
+        write_move_ends(keys, from, to, chain_key, carried_key);
+        if constexpr (kScanUp) {
+            // The bottom vector, then aligned groups of four blocks up from the first aligned
+            // position above it, then the top four vectors for what the groups left.
+            const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+            pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
+                       whole);
+            const uint32_t g = last - 4 * W;
+            const uint32_t* p = keys + aligned;
+            const uint32_t* const highest_group = keys + g;
+            for (;;) {
+                const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
+                if (group == 0) {
+                    break;
+                }
+                pass_chain(static_cast<uint32_t>(p - keys), group, whole);
+                p += 4 * W;
             }
-            pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+            const uint32_t j = static_cast<uint32_t>(p - keys);
+            pass_chain(
+                g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+                whole);
+        } else {
+            // The top vector, then aligned groups of four blocks down from the lowest aligned
+            // position it covers, then the bottom four vectors for what the groups left.
+            const uint32_t top = last - W;
+            const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
+            pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
+            const uint32_t* end = keys + aligned;
+            const uint32_t* const lowest_group_end = keys + s + 4 * W;
+            for (;;) {
+                const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
+                if (group == 0) {
+                    break;
+                }
+                pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+            }
+            const uint32_t j = static_cast<uint32_t>(end - keys);
+            pass_chain(
+                s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                whole);
         }
-        const uint32_t j = static_cast<uint32_t>(end - keys);
-        pass_chain(s,
-                   chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
-                   whole);
     }
     *pass.finish() = tags[to];
-    keys[from] = chain_key;
-    keys[to] = carried_key;
     tags[to] = carried_tag;
 }
 
