@@ -177,15 +177,16 @@ template <bool kScanUp>
     const uint32_t carried_key = keys[from];
     const uint32_t carried_tag = tags[from];
     const uint32_t chain_key = keys[to];
-    write_move_ends(keys, from, to, chain_key, carried_key);
     uint32_t hole = from;
-    for (uint32_t j = kScanUp ? from + 1 : from - 1; j != to; j = kScanUp ? j + 1 : j - 1) {
+    for (uint32_t j = from; j != to;) {
+        j = kScanUp ? j + 1 : j - 1;
         if (keys[j] == chain_key) {
+            keys[hole] = keys[j];
             tags[hole] = tags[j];
             hole = j;
         }
     }
-    tags[hole] = tags[to];
+    keys[to] = carried_key;
     tags[to] = carried_tag;
 }
 
