@@ -39,6 +39,9 @@ constexpr FormChoices kAvx2Choices{
     // With eight registers each group's mask packed in the loop (faster on every pattern there);
     // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
+    // Before the scan: the next move's vector loads find them in the cache (short moves of
+    // neighbouring stretches, as organ pipes one step off make, were slower than straight).
+    MoveEndKeys::kBeforeScan,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

@@ -38,6 +38,8 @@ constexpr FormChoices kAvx512Choices{
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
     kDefaultGroupLoop,  // the shared default
+    // Before the scan, as AVX2 (the short stretch's masked load first).
+    MoveEndKeys::kBeforeScan,
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

@@ -29,7 +29,8 @@ constexpr FormChoices kNeonChoices{
     kNoSkimPrefetch,          // the shared default
     // The shared default: NEON's moves are not timed here (the build runs only under an emulator).
     kDefaultStraightMovesBelow,
-    kDefaultGroupLoop,  // the shared default
+    kDefaultGroupLoop,        // the shared default
+    MoveEndKeys::kAfterScan,  // as before: not timed on NEON hardware
 };
 
 struct Neon {

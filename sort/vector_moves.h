@@ -117,9 +117,10 @@ template <class V, bool kScanUp>
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
 // for every length, with no branch on it, were slower with AVX2 and AVX-512.) `write_ends` writes
-// the move's two end keys (write_move_ends): before the loads where they lie inside the stretch,
-// after the load of the lanes alone, which covers the ends' addresses too (a masked load waits
-// for a store in flight to any address it covers, masked-off lanes included).
+// the move's two end keys where they go before the scan (MoveEndKeys::kBeforeScan; else it does
+// nothing): before the vectors' loads, which lie inside the stretch, but after the load of the
+// lanes alone, which covers the ends' addresses too (a masked load waits for a store in flight to
+// any address it covers, masked-off lanes included).
 template <class V, class WriteEnds>
 [[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
                                                               uint32_t len, typename V::Vec chain,
@@ -148,12 +149,10 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// The two keys a move changes, written before its scan reads the stretch: the place the carried
-// record leaves takes the chain key and the destination the carried key; the chain positions keep
-// the chain key. Written first, the two stores reach the cache while the scan runs: the next move
-// of a partition loads vectors over these positions, and a vector load that covers a narrower
-// store still in flight waits for it to reach the cache (it cannot take the store's value), where
-// the straight loop's scalar loads take it at once.
+// The two keys a move changes: the place the carried record leaves takes the chain key and the
+// destination the carried key; the chain positions keep the chain key. When, the form's
+// kChoices.move_end_keys (MoveEndKeys, form_choices.h): before the scan's loads, the stores reach
+// the cache while the scan runs, where the partition's next move loads vectors over them.
 [[gnu::always_inline]] inline void write_move_ends(uint32_t* keys, uint32_t from, uint32_t to,
                                                    uint32_t chain_key, uint32_t carried_key) {
     keys[from] = chain_key;
@@ -237,15 +236,19 @@ template <class V, bool kScanUp>
     const std::false_type part;
     const std::true_type whole;
     const typename V::Vec chain = V::splat(chain_key);
+    constexpr bool kEndsBeforeScan = V::kChoices.move_end_keys == MoveEndKeys::kBeforeScan;
+    auto write_ends_before_scan = [&] {
+        if constexpr (kEndsBeforeScan) {
+            write_move_ends(keys, from, to, chain_key, carried_key);
+        }
+    };
 
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        const Mask positions = short_stretch_bits<V>(
-            keys, s, len, chain, [&] { write_move_ends(keys, from, to, chain_key, carried_key); });
-        pass_chain(s, positions, part);
+        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain, write_ends_before_scan), part);
     } else {
-        write_move_ends(keys, from, to, chain_key, carried_key);
+        write_ends_before_scan();
         if constexpr (kScanUp) {
             // The bottom vector, then aligned groups of four blocks up from the first aligned
             // position above it, then the top four vectors for what the groups left.
@@ -287,6 +290,9 @@ template <class V, bool kScanUp>
                 s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
                 whole);
         }
+    }
+    if constexpr (!kEndsBeforeScan) {
+        write_move_ends(keys, from, to, chain_key, carried_key);
     }
     *pass.finish() = tags[to];
     tags[to] = carried_tag;

@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
             for (int rep = 0; rep < repetitions; ++rep) {
                 for (size_t i = 0; i < forms.size(); ++i) {
                     const size_t f = rep % 2 == 0 ? i : forms.size() - 1 - i;
-                    times[f].push_back(
-                        time_moves(cell, forms[f]->replace_left, forms[f]->replace_right, pairs, overlap));
+                    times[f].push_back(time_moves(cell, forms[f]->replace_left,
+                                                  forms[f]->replace_right, pairs, overlap));
                 }
             }
             std::printf("%8u %7.3f", stretch, density);
