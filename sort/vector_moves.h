@@ -157,9 +157,6 @@ Mask bits_below(uint32_t count) {
                                                    uint32_t chain_key, uint32_t carried_key) {
     keys[from] = chain_key;
     keys[to] = carried_key;
-    // The stores stay before the loads that follow: the compiler sees that no load reads these
-    // positions and could otherwise schedule the loads first.
-    asm volatile("" ::: "memory");
 }
 
 // The straight move's loop (displacement_moves.cpp), for the stretches too short for a vector:
@@ -240,6 +237,9 @@ template <class V, bool kScanUp>
     auto write_ends_before_scan = [&] {
         if constexpr (kEndsBeforeScan) {
             write_move_ends(keys, from, to, chain_key, carried_key);
+            // The stores stay before the loads that follow: the compiler sees that no load reads
+            // these positions and could otherwise schedule the loads first.
+            asm volatile("" ::: "memory");
         }
     };
 
