@@ -39,9 +39,8 @@ constexpr FormChoices kSse2Choices{
     // compares, shared with the mask, were spilled in every iteration; with sixteen it was faster
     // too, most where most groups hold a chain record (2 and 16 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
-    // After the scan: written before it, the program's data and random keys were slower (the
-    // moves' end keys before the scan gained only where short moves follow each other closely).
-    MoveEndKeys::kAfterScan,
+    // Before the scan: the next move's vector loads find them in the cache.
+    MoveEndKeys::kBeforeScan,
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and

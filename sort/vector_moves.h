@@ -236,10 +236,9 @@ template <class V, bool kScanUp>
     constexpr bool kEndsBeforeScan = V::kChoices.move_end_keys == MoveEndKeys::kBeforeScan;
     auto write_ends_before_scan = [&] {
         if constexpr (kEndsBeforeScan) {
+            // No compiler barrier after the stores: the compiler keeps them before the loads,
+            // and a memory clobber here made SSE2's program data and random keys slower.
             write_move_ends(keys, from, to, chain_key, carried_key);
-            // The stores stay before the loads that follow: the compiler sees that no load reads
-            // these positions and could otherwise schedule the loads first.
-            asm volatile("" ::: "memory");
         }
     };
 
