@@ -69,6 +69,17 @@ enum class ChainEnds {
     kTable,        // V::lowest_chain_lane, V::highest_chain_lane
 };
 
+// When a move writes the keys at its two ends (vector_moves.h, write_move_ends).
+enum class MoveEndKeys {
+    // Before the scan loads the stretch (after the load of a stretch shorter than a vector, whose
+    // lanes' load covers the ends' addresses too): the stores reach the cache while the scan runs,
+    // before the partition's next move loads vectors over these positions; a vector load that
+    // covers a narrower store still in flight waits until the store reaches the cache.
+    kBeforeScan = 1,
+    // After the scan, as the straight move does.
+    kAfterScan,
+};
+
 // How a move's group loop (vector_moves.h) is compiled into the move.
 enum class GroupLoop {
     // Inlined, a group's chain positions built from the compares of the loop's test.
@@ -145,6 +156,7 @@ struct FormChoices {
     // 1; 1: every insertion that shifts a record takes the vector path).
     StraightShifts straight_shifts;
     Chosen<UnlikeTags> unlike_tags;
+    Chosen<MoveEndKeys> move_end_keys;
 };
 
 // The shared values, each with its reason.

@@ -43,6 +43,9 @@ constexpr FormChoices kAvx2Choices{
     // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
     // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
     UnlikeTags::kInKeysPass,
+    // Before the scan: the next move's vector loads find them in the cache (short moves of
+    // neighbouring stretches, as organ pipes one step off make, were slower than straight).
+    MoveEndKeys::kBeforeScan,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

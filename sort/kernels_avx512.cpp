@@ -42,6 +42,8 @@ constexpr FormChoices kAvx512Choices{
     // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
     // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
     UnlikeTags::kInKeysPass,
+    // Before the scan, as AVX2 (the short stretch's masked load first).
+    MoveEndKeys::kBeforeScan,
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

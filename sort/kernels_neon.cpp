@@ -32,6 +32,7 @@ constexpr FormChoices kNeonChoices{
     kDefaultGroupLoop,        // the shared default
     kDefaultStraightShifts,   // the shared default
     UnlikeTags::kInKeysPass,  // NEON loads and stores take any address of a 32-bit word
+    MoveEndKeys::kAfterScan,  // as before: not timed on NEON hardware
 };
 
 struct Neon {

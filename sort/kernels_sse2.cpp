@@ -42,6 +42,8 @@ constexpr FormChoices kSse2Choices{
     StraightShifts{22},  // where its vector path starts to pay (the journal, 2027-01-03)
     // An unaligned 16-byte block straddles a cache line one time in four.
     UnlikeTags::kInKeysPass,
+    // Before the scan: the next move's vector loads find them in the cache.
+    MoveEndKeys::kBeforeScan,
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and

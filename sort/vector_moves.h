@@ -116,22 +116,31 @@ template <class V, bool kScanUp>
 
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
-// for every length, with no branch on it, were slower with AVX2 and AVX-512.)
-template <class V>
+// for every length, with no branch on it, were slower with AVX2 and AVX-512.) `write_ends` writes
+// the move's two end keys where they go before the scan (MoveEndKeys::kBeforeScan; else it does
+// nothing): before the vectors' loads, which lie inside the stretch, but after the load of the
+// lanes alone, which covers the ends' addresses too (a masked load waits for a store in flight to
+// any address it covers, masked-off lanes included).
+template <class V, class WriteEnds>
 [[gnu::always_inline]] inline ChainMask<V> short_stretch_bits(const uint32_t* keys, uint32_t s,
-                                                              uint32_t len, typename V::Vec chain) {
+                                                              uint32_t len, typename V::Vec chain,
+                                                              WriteEnds write_ends) {
     constexpr uint32_t W = V::kLanes;
     if (len >= W) {
+        write_ends();
         const uint32_t last_vector = len - W;
         return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
                                 2 * W < last_vector ? 2 * W : last_vector, last_vector);
     }
     if (len == 0) {
+        write_ends();
         return 0;
     }
     // Unselected lanes load as zero, which may be the chain key itself.
     const unsigned lanes = Lanes<V>::up_to(static_cast<intptr_t>(len) - 1);
-    return V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+    const ChainMask<V> positions = V::eq_mask(V::loadu_lanes(keys + s, lanes), chain) & lanes;
+    write_ends();
+    return positions;
 }
 
 // Bits below `count` of a mask (count <= its width).
@@ -140,10 +149,22 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
-// The straight move's own loop (displacement_moves.cpp), for the stretches too short for a
-// vector: with kScanUp replace_right_straight, else replace_left_straight. Out of line: a call with
-// a frame of a few registers, no vector state and no stack realignment; inlined into the
-// partitions, the loop took their registers and slowed the program's data.
+// The two keys a move changes: the place the carried record leaves takes the chain key and the
+// destination the carried key; the chain positions keep the chain key. When, the form's
+// kChoices.move_end_keys (MoveEndKeys, form_choices.h): before the scan's loads, the stores reach
+// the cache while the scan runs, where the partition's next move loads vectors over them.
+[[gnu::always_inline]] inline void write_move_ends(uint32_t* keys, uint32_t from, uint32_t to,
+                                                   uint32_t chain_key, uint32_t carried_key) {
+    keys[from] = chain_key;
+    keys[to] = carried_key;
+}
+
+// The straight move's loop (displacement_moves.cpp), for the stretches too short for a vector:
+// with kScanUp replace_right_straight, else replace_left_straight, with the same result; the keys
+// at the two ends are written first (write_move_ends) and the loop passes on the chain tags alone
+// (the chain keys it would copy are the chain key already). Out of line: a call with a frame of a
+// few registers, no vector state and no stack realignment; inlined into the partitions, the loop
+// took their registers and slowed the program's data.
 template <bool kScanUp>
 [[gnu::noinline]] void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
                                      uint32_t last) {
@@ -212,55 +233,67 @@ template <class V, bool kScanUp>
     const std::false_type part;
     const std::true_type whole;
     const typename V::Vec chain = V::splat(chain_key);
+    constexpr bool kEndsBeforeScan = V::kChoices.move_end_keys == MoveEndKeys::kBeforeScan;
+    auto write_ends_before_scan = [&] {
+        if constexpr (kEndsBeforeScan) {
+            // No compiler barrier after the stores: the compiler keeps them before the loads,
+            // and a memory clobber here made SSE2's program data and random keys slower.
+            write_move_ends(keys, from, to, chain_key, carried_key);
+        }
+    };
 
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
-        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain), part);
-    } else if constexpr (kScanUp) {
-        // The bottom vector, then aligned groups of four blocks up from the first aligned position
-        // above it, then the top four vectors for what the groups left.
-        const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
-        pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
-                   whole);
-        const uint32_t g = last - 4 * W;
-        const uint32_t* p = keys + aligned;
-        const uint32_t* const highest_group = keys + g;
-        for (;;) {
-            const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
-            if (group == 0) {
-                break;
-            }
-            pass_chain(static_cast<uint32_t>(p - keys), group, whole);
-            p += 4 * W;
-        }
-        const uint32_t j = static_cast<uint32_t>(p - keys);
-        pass_chain(g,
-                   chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-                   whole);
+        pass_chain(s, short_stretch_bits<V>(keys, s, len, chain, write_ends_before_scan), part);
     } else {
-        // The top vector, then aligned groups of four blocks down from the lowest aligned position
-        // it covers, then the bottom four vectors for what the groups left.
-        const uint32_t top = last - W;
-        const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
-        pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
-        const uint32_t* end = keys + aligned;
-        const uint32_t* const lowest_group_end = keys + s + 4 * W;
-        for (;;) {
-            const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
-            if (group == 0) {
-                break;
+        write_ends_before_scan();
+        if constexpr (kScanUp) {
+            // The bottom vector, then aligned groups of four blocks up from the first aligned
+            // position above it, then the top four vectors for what the groups left.
+            const uint32_t aligned = s + W - lane_of<W>(keys + s + W);
+            pass_chain(s, V::eq_mask(V::loadu(keys + s), chain) & bits_below<unsigned>(aligned - s),
+                       whole);
+            const uint32_t g = last - 4 * W;
+            const uint32_t* p = keys + aligned;
+            const uint32_t* const highest_group = keys + g;
+            for (;;) {
+                const Mask group = next_chain_group<V, true>(p, highest_group, chain_key);
+                if (group == 0) {
+                    break;
+                }
+                pass_chain(static_cast<uint32_t>(p - keys), group, whole);
+                p += 4 * W;
             }
-            pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+            const uint32_t j = static_cast<uint32_t>(p - keys);
+            pass_chain(
+                g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
+                whole);
+        } else {
+            // The top vector, then aligned groups of four blocks down from the lowest aligned
+            // position it covers, then the bottom four vectors for what the groups left.
+            const uint32_t top = last - W;
+            const uint32_t aligned = top + (W - lane_of<W>(keys + top)) % W;
+            pass_chain(aligned, V::eq_mask(V::loadu(keys + top), chain) >> (aligned - top), part);
+            const uint32_t* end = keys + aligned;
+            const uint32_t* const lowest_group_end = keys + s + 4 * W;
+            for (;;) {
+                const Mask group = next_chain_group<V, false>(end, lowest_group_end, chain_key);
+                if (group == 0) {
+                    break;
+                }
+                pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+            }
+            const uint32_t j = static_cast<uint32_t>(end - keys);
+            pass_chain(
+                s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                whole);
         }
-        const uint32_t j = static_cast<uint32_t>(end - keys);
-        pass_chain(s,
-                   chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
-                   whole);
+    }
+    if constexpr (!kEndsBeforeScan) {
+        write_move_ends(keys, from, to, chain_key, carried_key);
     }
     *pass.finish() = tags[to];
-    keys[from] = chain_key;
-    keys[to] = carried_key;
     tags[to] = carried_tag;
 }
 

@@ -3,6 +3,11 @@
 // (form_choices.h) is chosen by.
 //
 // Usage: move_costs [repetitions = 7] [stretches = a list such as 0-16,31,32,64]
+//                   [overlap = none | key | tag]
+//
+// With `key` (or `tag`) each move first stores one key (tag) of its stretch with a scalar store,
+// as a partition's moves find the positions the move before them wrote: the cost of a vector
+// load that has to wait for a narrower store to reach the cache.
 //
 // Each cell makes pairs of moves on 128 arrays of stretch + 2 records at 16 alignments, each with
 // its own draw of chain positions (fewer arrays, and a branch predictor learns the straight
@@ -61,16 +66,36 @@ Cell make_cell(uint32_t stretch, double density, std::mt19937& rng) {
     return cell;
 }
 
+// What each move finds written just before it, as a partition's next move does: nothing (the
+// arrays were last written a whole round before), or a scalar store of the key, or of the tag, at
+// the middle of the stretch (its own value again, so the arrays do not change), the store still
+// in flight when the move loads the stretch.
+enum class Overlap { kNone, kKey, kTag };
+
 // Thread CPU nanoseconds per move of `pairs` rounds of move pairs over the cell's arrays.
-double time_moves(Cell& cell, MoveFn left, MoveFn right, uint32_t pairs) {
+double time_moves(Cell& cell, MoveFn left, MoveFn right, uint32_t pairs, Overlap overlap) {
     const uint32_t last = cell.stretch + 1;
+    const uint32_t middle = last / 2;
+    auto touch = [&](uint32_t* keys, uint32_t* tags) {
+        if (overlap == Overlap::kKey) {
+            *static_cast<volatile uint32_t*>(keys + middle) = keys[middle];
+        } else if (overlap == Overlap::kTag) {
+            *static_cast<volatile uint32_t*>(tags + middle) = tags[middle];
+        }
+    };
     const double start = thread_cpu_ms();
     for (uint32_t round = 0; round < pairs; ++round) {
         for (uint32_t a = 0; a < kArrays; ++a) {
-            right(cell.keys.data() + cell.start(a), cell.tags.data() + cell.start(a), 0, last);
+            uint32_t* keys = cell.keys.data() + cell.start(a);
+            uint32_t* tags = cell.tags.data() + cell.start(a);
+            touch(keys, tags);
+            right(keys, tags, 0, last);
         }
         for (uint32_t a = 0; a < kArrays; ++a) {
-            left(cell.keys.data() + cell.start(a), cell.tags.data() + cell.start(a), 0, last);
+            uint32_t* keys = cell.keys.data() + cell.start(a);
+            uint32_t* tags = cell.tags.data() + cell.start(a);
+            touch(keys, tags);
+            left(keys, tags, 0, last);
         }
     }
     return (thread_cpu_ms() - start) * 1e6 / (2.0 * kArrays * pairs);
@@ -118,8 +143,13 @@ int main(int argc, char** argv) {
     const std::vector<uint32_t> stretches = parse_stretches(
         argc > 2 ? argv[2]
                  : "0-16,20,24,28,31-33,40,48,56,63-65,80,96,112,127-129,160,192,224,255,256");
-    if (repetitions < 1 || stretches.empty()) {
-        std::fprintf(stderr, "usage: %s [repetitions] [stretches]\n", argv[0]);
+    const std::string overlap_name = argc > 3 ? argv[3] : "none";
+    const Overlap overlap = overlap_name == "key"   ? Overlap::kKey
+                            : overlap_name == "tag" ? Overlap::kTag
+                                                    : Overlap::kNone;
+    if (repetitions < 1 || stretches.empty() ||
+        (overlap == Overlap::kNone && overlap_name != "none")) {
+        std::fprintf(stderr, "usage: %s [repetitions] [stretches] [none|key|tag]\n", argv[0]);
         return 2;
     }
     std::vector<const SortForm*> forms;
@@ -129,7 +159,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("cpu: %s\n", cpu_model().c_str());
-    std::printf("ns per move (thread CPU, median of %d); ratio = form / straight\n", repetitions);
+    std::printf("ns per move (thread CPU, median of %d, overlap %s); ratio = form / straight\n",
+                repetitions, overlap_name.c_str());
     std::printf("%8s %7s", "stretch", "density");
     for (const SortForm* form : forms) {
         std::printf(" %9s", form->name);
@@ -148,8 +179,8 @@ int main(int argc, char** argv) {
             for (int rep = 0; rep < repetitions; ++rep) {
                 for (size_t i = 0; i < forms.size(); ++i) {
                     const size_t f = rep % 2 == 0 ? i : forms.size() - 1 - i;
-                    times[f].push_back(
-                        time_moves(cell, forms[f]->replace_left, forms[f]->replace_right, pairs));
+                    times[f].push_back(time_moves(cell, forms[f]->replace_left,
+                                                  forms[f]->replace_right, pairs, overlap));
                 }
             }
             std::printf("%8u %7.3f", stretch, density);
