@@ -213,32 +213,27 @@ struct Avx2 {
 
 }  // namespace
 
-SORTBENCH_KERNEL_ENTRY void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n) {
+void insert_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t n) {
     insert_sort_vec<Avx2>(keys, tags, n);
 }
 
-SORTBENCH_KERNEL_ENTRY void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first,
-                                              uint32_t last) {
+void replace_left_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_vec<Avx2, false>(keys, tags, first, last);
 }
 
-SORTBENCH_KERNEL_ENTRY void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first,
-                                               uint32_t last) {
+void replace_right_avx2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
     replace_vec<Avx2, true>(keys, tags, first, last);
 }
 
-SORTBENCH_KERNEL_ENTRY void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid,
-                                                 uint32_t L, uint32_t R) {
+void exchange_blocks_avx2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
     exchange_blocks_vec<Avx2>(keys, tags, mid, L, R);
 }
 
-SORTBENCH_KERNEL_ENTRY void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo,
-                                              uint32_t hi) {
+void replace_sort_avx2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     sort_range(VectorPolicy<Avx2>{}, keys, tags, lo, hi);
 }
 
-SORTBENCH_KERNEL_ENTRY void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags,
-                                                         uint32_t lo, uint32_t hi, MoveFn left,
-                                                         MoveFn right) {
+void replace_sort_avx2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
+                                  MoveFn left, MoveFn right) {
     sort_range(VectorPolicyWithMoves<Avx2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }
