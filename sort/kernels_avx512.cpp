@@ -202,27 +202,32 @@ struct Avx512 {
 
 }  // namespace
 
-void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n) {
+SORTBENCH_KERNEL_ENTRY void insert_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t n) {
     insert_sort_vec<Avx512>(keys, tags, n);
 }
 
-void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+SORTBENCH_KERNEL_ENTRY void replace_left_avx512(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                                uint32_t last) {
     replace_vec<Avx512, false>(keys, tags, first, last);
 }
 
-void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+SORTBENCH_KERNEL_ENTRY void replace_right_avx512(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                                 uint32_t last) {
     replace_vec<Avx512, true>(keys, tags, first, last);
 }
 
-void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+SORTBENCH_KERNEL_ENTRY void exchange_blocks_avx512(uint32_t* keys, uint32_t* tags, uint32_t mid,
+                                                   uint32_t L, uint32_t R) {
     exchange_blocks_vec<Avx512>(keys, tags, mid, L, R);
 }
 
-void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+SORTBENCH_KERNEL_ENTRY void replace_sort_avx512(uint32_t* keys, uint32_t* tags, uint32_t lo,
+                                                uint32_t hi) {
     sort_range(VectorPolicy<Avx512>{}, keys, tags, lo, hi);
 }
 
-void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                    MoveFn left, MoveFn right) {
+SORTBENCH_KERNEL_ENTRY void replace_sort_avx512_with_moves(uint32_t* keys, uint32_t* tags,
+                                                           uint32_t lo, uint32_t hi, MoveFn left,
+                                                           MoveFn right) {
     sort_range(VectorPolicyWithMoves<Avx512>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

@@ -59,6 +59,15 @@
 
 #include <cstdint>
 
+// An entry point of the AVX-512 kernel file, whose functions a 32-bit build compiles assuming a
+// stack aligned to their vectors' width (sort/CMakeLists.txt): it aligns the stack itself, once
+// per call, for the functions it calls.
+#if defined(__i386__)
+#define SORTBENCH_KERNEL_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define SORTBENCH_KERNEL_ENTRY
+#endif
+
 namespace {
 
 template <unsigned kLanes>
