@@ -6,13 +6,7 @@
 set -uo pipefail
 scripts=$1
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 # Round by round: linux-x64 insert 10, 20, 30 and windows-x86 insert 12, 22, 60 at 10000, whose
 # ratios 1.2, 1.1, 2.0 have the median 1.2, while the medians' ratio would be 22 / 20 = 1.1.
@@ -31,9 +25,7 @@ cat >"$dir/tables.txt" <<'TABLES'
 3 windows-x86 10000 60 6
 1 linux-x64 20000 40 8
 TABLES
-out=$(/usr/bin/python3 "$scripts/build-ratios.py" "$dir/tables.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status: $out"
+succeeds /usr/bin/python3 "$scripts/build-ratios.py" "$dir/tables.txt"
 row=$(awk '/^insert sort/ { on = 1 } on && $1 == 10000 { print; exit }' <<<"$out")
 read -r -a got <<<"$row"
 expected=(10000 20.00 21.00 20.00 22.00 1.200 1.000 1.200 1.050)
@@ -48,9 +40,6 @@ expected=(20000 40.00 - - - - - - -)
 [ "${got[*]}" = "${expected[*]}" ] || fail "insert at 20000: '${got[*]}', expected '${expected[*]}'"
 
 : >"$dir/empty.txt"
-if /usr/bin/python3 "$scripts/build-ratios.py" "$dir/empty.txt" >/dev/null 2>&1; then
-  fail "no table, yet a success"
-fi
+refused "no table" /usr/bin/python3 "$scripts/build-ratios.py" "$dir/empty.txt"
 
-[ "$failures" -eq 0 ] && echo "build-ratios.py: all checks passed"
-exit $((failures > 0))
+finish "build-ratios.py: all checks passed"

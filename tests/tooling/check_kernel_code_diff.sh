@@ -8,13 +8,7 @@
 set -uo pipefail
 scripts=$1
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 tab=$'\t'
 cat >"$dir/linux.txt" <<LISTING
@@ -75,17 +69,15 @@ ${tab}${tab}${tab}12a: DISP32${tab}_memcpy
  147:${tab}ret
 LISTING
 
-out=$(/usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status: $out"
-grep -qx "same, 10 instructions (2 aligned vector moves written unaligned): copy_keys(unsigned int\*, unsigned int)" <<<"$out" ||
-  fail "copy_keys not read as the same: $out"
-grep -qx "DIFFERS, 3 instructions on Linux, 3 on Windows; 1 and 1 of them not in the other: other(unsigned int)" <<<"$out" ||
-  fail "other not read as differing: $out"
-grep -qx -- "    -add \$0x1,%eax" <<<"$out" && grep -qx -- "    +add \$0x2,%eax" <<<"$out" ||
-  fail "other's differing lines not shown: $out"
-grep -qx "only in the Linux build: linux_only()" <<<"$out" || fail "linux_only not named: $out"
-grep -qx "1 of 3 functions the same" <<<"$out" || fail "wrong count: $out"
+succeeds /usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows.txt"
+has_line "copy_keys not read as the same" \
+  "same, 10 instructions (2 aligned vector moves written unaligned): copy_keys(unsigned int*, unsigned int)"
+has_line "other not read as differing" \
+  "DIFFERS, 3 instructions on Linux, 3 on Windows; 1 and 1 of them not in the other: other(unsigned int)"
+has_line "other's differing line of Linux not shown" "    -add \$0x1,%eax"
+has_line "other's differing line of Windows not shown" "    +add \$0x2,%eax"
+has_line "linux_only not named" "only in the Linux build: linux_only()"
+has_line "wrong count" "1 of 3 functions the same"
 
 # A branch to another instruction must not read as the same.
 sed 's/jne    120 <copy_keys(unsigned int\*, unsigned int)+0x20>/jne    124 <copy_keys(unsigned int*, unsigned int)+0x24>/' \
@@ -93,9 +85,7 @@ sed 's/jne    120 <copy_keys(unsigned int\*, unsigned int)+0x20>/jne    124 <cop
 out=$(/usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/windows-branch.txt" 2>&1)
 grep -q "^DIFFERS.*copy_keys" <<<"$out" || fail "a branch to another instruction read as the same: $out"
 
-if /usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/missing.txt" >/dev/null 2>&1; then
-  fail "a missing listing, yet a success"
-fi
+refused "a missing listing" \
+  /usr/bin/python3 "$scripts/kernel-code-diff.py" "$dir/linux.txt" "$dir/missing.txt"
 
-[ "$failures" -eq 0 ] && echo "kernel-code-diff.py: all checks passed"
-exit $((failures > 0))
+finish "kernel-code-diff.py: all checks passed"

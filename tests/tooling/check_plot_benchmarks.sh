@@ -7,13 +7,7 @@ set -uo pipefail
 scripts=$1
 data=$2
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 # draws JSON WANT_LINE: plot-benchmarks.sh succeeds, writes a PNG and says WANT_LINE.
 draws() {
@@ -22,8 +16,7 @@ draws() {
     fail "plot-benchmarks.sh $1 failed: $(cat "$dir/err")"
     return
   fi
-  [ "$(head -c 8 "$dir/out.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "plot-benchmarks.sh $1 wrote no PNG"
+  is_png "$dir/out.png" || fail "plot-benchmarks.sh $1 wrote no PNG"
   grep -qxF "wrote $dir/out.png: $2" "$dir/said" || fail "plot-benchmarks.sh $1 said: $(cat "$dir/said")"
 }
 
@@ -41,10 +34,7 @@ draws "$dir/no_patterns.json" "1 panels (all), 3 sorts"
 
 # No runs at all.
 printf '{ "context": {}, "benchmarks": [] }\n' >"$dir/empty.json"
-if bash "$scripts/plot-benchmarks.sh" "$dir/empty.json" "$dir/empty.png" 2>"$dir/err"; then
-  fail "plot-benchmarks.sh accepted a file without runs"
-fi
+refused "a file without runs" bash "$scripts/plot-benchmarks.sh" "$dir/empty.json" "$dir/empty.png"
 grep -q "no benchmark runs" "$dir/err" || fail "the error for no runs: $(cat "$dir/err")"
 
-[ "$failures" -eq 0 ] && echo "plot-benchmarks.sh: all cases passed"
-[ "$failures" -eq 0 ]
+finish "plot-benchmarks.sh: all cases passed"

@@ -7,13 +7,7 @@ set -uo pipefail
 scripts=$1
 data=$2
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 # draws WANT_SUMMARY... -- RUN...: plot-run.sh succeeds, writes a PNG and prints each summary line.
 draws() {
@@ -28,8 +22,7 @@ draws() {
     fail "plot-run.sh $* failed: $(cat "$dir/err")"
     return
   fi
-  [ "$(head -c 8 "$dir/out.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "plot-run.sh $* wrote no PNG"
+  is_png "$dir/out.png" || fail "plot-run.sh $* wrote no PNG"
   for want in "${wants[@]}"; do
     grep -qxF "$want" "$dir/err" || fail "plot-run.sh $*: no line \"$want\" in: $(cat "$dir/err")"
   done
@@ -55,15 +48,12 @@ printf 'some notes\nabout a run\n' >"$dir/notes.txt"
 head -n 4 "$data/full_run.golden.txt" >"$dir/headings.txt"
 for bad in empty.txt notes.txt headings.txt missing.txt; do
   echo "previous picture" >"$dir/out.png"
-  if bash "$scripts/plot-run.sh" "$dir/out.png" "$data/full_run.golden.txt" "$dir/$bad" \
-      2>"$dir/err"; then
-    fail "plot-run.sh accepted $bad"
-  fi
+  refused "$bad among the runs" \
+    bash "$scripts/plot-run.sh" "$dir/out.png" "$data/full_run.golden.txt" "$dir/$bad"
   grep -q "$bad" "$dir/err" || fail "the error for $bad does not name it: $(cat "$dir/err")"
   [ "$(cat "$dir/out.png")" = "previous picture" ] || fail "out.png changed after $bad"
   leftovers=$(find "$dir" -name 'out.png?*')
   [ -z "$leftovers" ] || fail "left behind after $bad: $leftovers"
 done
 
-[ "$failures" -eq 0 ] && echo "plot-run.sh: all cases passed"
-[ "$failures" -eq 0 ]
+finish "plot-run.sh: all cases passed"

@@ -9,21 +9,14 @@ set -uo pipefail
 scripts=$1
 data=$2
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 tiny="$data/sweep_tiny.csv"
 if ! bash "$scripts/plot-sweep.sh" "$tiny" "$dir/maps" >"$dir/said" 2>"$dir/err"; then
   fail "plot-sweep.sh failed: $(cat "$dir/err")"
 fi
 for family in distinct_keys organ_pipe_offset; do
-  [ "$(head -c 8 "$dir/maps/$family.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "no PNG for $family"
+  is_png "$dir/maps/$family.png" || fail "no PNG for $family"
 done
 grep -qxF "wrote $dir/maps/distinct_keys.png: distinct_keys by k, 2 values x 2 sizes, forms straight avx2" \
   "$dir/said" || fail "plot-sweep.sh said: $(cat "$dir/said")"
@@ -59,25 +52,22 @@ else
   fail "plot-sweep.sh refused a column added after the sweep's own: $(cat "$dir/err")"
 fi
 
-# refused NAME FILE: plot-sweep.sh fails on FILE, says why, and draws nothing.
-refused() {
-  if bash "$scripts/plot-sweep.sh" "$2" "$dir/$1" >/dev/null 2>"$dir/err"; then
-    fail "plot-sweep.sh accepted $1"
-  fi
+# not_drawn NAME FILE REASON: plot-sweep.sh fails on FILE, says REASON, and draws nothing.
+not_drawn() {
+  refused "plot-sweep.sh on $1" bash "$scripts/plot-sweep.sh" "$2" "$dir/$1"
   grep -q "$3" "$dir/err" || fail "the error for $1: $(cat "$dir/err")"
   ! ls "$dir/$1"/*.png >/dev/null 2>&1 || fail "plot-sweep.sh drew $1"
 }
 tail -n +2 "$tiny" >"$dir/no_header.csv"
-refused no_header "$dir/no_header.csv" "not the sweep's CSV"
+not_drawn no_header "$dir/no_header.csv" "not the sweep's CSV"
 sed '1s/,vqsort_ms,/,hwy_ms,/' "$tiny" >"$dir/renamed.csv"
-refused renamed "$dir/renamed.csv" "not the sweep's CSV"
+not_drawn renamed "$dir/renamed.csv" "not the sweep's CSV"
 : >"$dir/empty.csv"
-refused empty "$dir/empty.csv" "not the sweep's CSV"
+not_drawn empty "$dir/empty.csv" "not the sweep's CSV"
 sed "2s/insert faster/insert wins/" "$tiny" >"$dir/verdict.csv"
-refused verdict "$dir/verdict.csv" "verdict 'insert wins'"
+not_drawn verdict "$dir/verdict.csv" "verdict 'insert wins'"
 sed "2s/,4,3.9,/,four,3.9,/" "$tiny" >"$dir/time.csv"
-refused time "$dir/time.csv" "'four' is not a number"
-refused json "$data/benchmarks_two_patterns.json" "not the sweep's CSV"
+not_drawn time "$dir/time.csv" "'four' is not a number"
+not_drawn json "$data/benchmarks_two_patterns.json" "not the sweep's CSV"
 
-[ "$failures" -eq 0 ] && echo "plot-sweep.sh: all checks passed"
-[ "$failures" -eq 0 ]
+finish "plot-sweep.sh: all checks passed"

@@ -1,0 +1,92 @@
+# What the checks of the scripts and the test helpers (tests/tooling/check_*.sh) share, sourced by
+# each once its arguments are read:
+#   . "$(dirname "$0")/lib.sh"
+# - $dir: a scratch folder of the check's own, removed when the check ends, together with every
+#   process whose id the check adds to the array started (they are ended then);
+# - fail MESSAGE: says "FAILED: MESSAGE" and counts it, and the check goes on to its other checks;
+#   finish MESSAGE ends the check: MESSAGE and status 0 where nothing failed, else status 1;
+# - succeeds, refused, has_line: the run of a command under check and what it must print;
+# - stand_in_suite, failing_suite: stand-ins for the micro-benchmark suite;
+# - is_png: whether a file is a picture as the plotting commands write them.
+
+dir=$(mktemp -d)
+started=()
+trap 'if [ "${#started[@]}" -gt 0 ]; then kill "${started[@]}" 2>/dev/null; fi; rm -rf "$dir"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# finish MESSAGE: the check's last word.
+finish() {
+  [ "$failures" -eq 0 ] && echo "$1"
+  exit $((failures > 0))
+}
+
+# succeeds COMMAND...: runs COMMAND, its standard output and error together in $out for the checks
+# after it; a status other than 0 fails ("exit status N: OUTPUT").
+succeeds() {
+  out=$("$@" 2>&1)
+  local status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status: $out"
+}
+
+# refused WHAT COMMAND...: COMMAND must end with a status other than 0 (its standard error in
+# $dir/err for a later look at the reason, its standard output dropped); where it succeeds,
+# fail "WHAT, yet a success".
+refused() {
+  local what=$1
+  shift
+  if "$@" >/dev/null 2>"$dir/err"; then
+    fail "$what, yet a success"
+  fi
+}
+
+# has_line WHAT LINE [TEXT]: TEXT ($out where none is given) holds LINE as one whole line, taken
+# to the letter (no pattern); else fail "WHAT: no line 'LINE' in: TEXT".
+has_line() {
+  local text=${3-$out}
+  grep -qxF -- "$2" <<<"$text" || fail "$1: no line '$2' in: $text"
+}
+
+# stand_in_suite NAME <RUNS: writes $dir/NAME, a stand-in for the micro-benchmark suite, whose
+# runs are the lines of standard input, each a Google Benchmark JSON document on one line (no
+# reader may rely on the suite's indentation). Each call appends its arguments to $dir/NAME.calls
+# and writes the run of its turn (the first call the first line) to its --benchmark_out file, and
+# a line to standard error, as the suite says its seed there. A call without --benchmark_out ends
+# with status 3, one after the last run with status 4.
+stand_in_suite() {
+  cat >"$dir/$1.runs"
+  cat >"$dir/$1" <<SUITE
+#!/usr/bin/env bash
+echo "\$*" >>"$dir/$1.calls"
+run=\$(wc -l <"$dir/$1.calls")
+out=
+for arg in "\$@"; do
+  case \$arg in --benchmark_out=*) out=\${arg#--benchmark_out=} ;; esac
+done
+[ -n "\$out" ] || exit 3
+[ "\$run" -le "\$(wc -l <"$dir/$1.runs")" ] || exit 4
+sed -n "\${run}p" "$dir/$1.runs" >"\$out"
+echo "seed: 1" >&2
+SUITE
+  chmod +x "$dir/$1"
+}
+
+# calls NAME: how many times the stand-in NAME was run.
+calls() {
+  wc -l <"$dir/$1.calls" 2>/dev/null || echo 0
+}
+
+# failing_suite NAME: writes $dir/NAME, a suite that ends with status 1 at once.
+failing_suite() {
+  printf '#!/usr/bin/env bash\nexit 1\n' >"$dir/$1"
+  chmod +x "$dir/$1"
+}
+
+# is_png FILE: FILE begins with the PNG signature.
+is_png() {
+  [ "$(head -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
+}
