@@ -9,13 +9,7 @@ set -uo pipefail
 scripts=$1
 tooling=$2
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 export STAND_IN_LOG=$dir/calls STAND_IN_LISTING=$dir/listing STAND_IN_TIMES=$dir/times
 suite=$dir/suite
@@ -43,15 +37,14 @@ insert_sort 1
 std_stable_sort 0.25
 TIMES
 
-out=$(/usr/bin/python3 "$scripts/kernel_efficiency.py" "$suite" 3 50000 2>&1)
-[ $? -eq 0 ] || fail "kernel_efficiency.py failed: $out"
-grep -qx "vector forms the suite times on this CPU: avx2 wide9" <<<"$out" || fail "forms: $out"
+succeeds /usr/bin/python3 "$scripts/kernel_efficiency.py" "$suite" 3 50000
+has_line "kernel_efficiency.py: forms" "vector forms the suite times on this CPU: avx2 wide9"
 for line in \
   "avx2    insert          1.0        0.5       0.500  memmove; C library: AVX512F=0 AVX2=1" \
   "avx2    replace         1.5        0.8       0.500  floor scan avx2" \
   "wide9   insert          0.5        0.2       0.500  memmove; C library: AVX512F=1 AVX2=1" \
   "wide9   replace         4.0        2.0       0.500  floor scan wide9"; do
-  grep -qxF "$line" <<<"$out" || fail "kernel_efficiency.py: no line '$line' in: $out"
+  has_line kernel_efficiency.py "$line"
 done
 grep -q "^GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,.* --benchmark_filter=^(insert|replace)_sort_avx2/program_data/50000/ " \
   "$dir/calls" || fail "avx2 not run without AVX-512 on its records: $(cat "$dir/calls")"
@@ -59,25 +52,21 @@ grep -q "^GLIBC_TUNABLES= --benchmark_filter=^(insert|replace)_sort_wide9/" "$di
   fail "wide9 not run at the CPU's level: $(cat "$dir/calls")"
 grep -q "_sort_half" "$dir/calls" && fail "a form with one sort listed was run"
 
-if STAND_IN_IGNORE_TUNABLES=1 /usr/bin/python3 "$scripts/kernel_efficiency.py" "$suite" 3 50000 \
-  >/dev/null 2>"$dir/err"; then
-  fail "kernel_efficiency.py went on with AVX-512 still in use for avx2"
-fi
+refused "kernel_efficiency.py with AVX-512 still in use for avx2" \
+  env STAND_IN_IGNORE_TUNABLES=1 /usr/bin/python3 "$scripts/kernel_efficiency.py" "$suite" 3 50000
 grep -q "the C library still uses AVX512F" "$dir/err" || fail "the error: $(cat "$dir/err")"
 
 : >"$dir/calls"
-out=$(/usr/bin/python3 "$scripts/pattern_efficiency.py" "$suite" 1 '^2_keys$' 2>&1)
-[ $? -eq 0 ] || fail "pattern_efficiency.py failed: $out"
+succeeds /usr/bin/python3 "$scripts/pattern_efficiency.py" "$suite" 1 '^2_keys$'
 # 2_keys: 10000 and the most records the straight replace sort is listed at, 50000.
 for line in \
   "2_keys           50000 straight  insert           8.000      4.000       0.500" \
   "2_keys           50000 straight  std_stable       0.250          -           -" \
   "2_keys           10000 wide9     replace          4.000      2.000       0.500" \
   "2_keys           50000  replace faster, 4.0x (replace 2, insert 8)            insert faster, 3.0x (insert wide9 0.5, replace avx2 1.5)"; do
-  grep -qxF "$line" <<<"$out" || fail "pattern_efficiency.py: no line '$line' in: $out"
+  has_line pattern_efficiency.py "$line"
 done
 grep -q "program_data" "$dir/calls" && fail "pattern_efficiency.py ran a pattern not asked for"
 [ "$(grep -c -- '--benchmark_filter' "$dir/calls")" -eq 3 ] || fail "not one run per form: $(cat "$dir/calls")"
 
-[ "$failures" -eq 0 ] && echo "efficiency commands: all checks passed"
-[ "$failures" -eq 0 ]
+finish "efficiency commands: all checks passed"

@@ -7,9 +7,7 @@ set -uo pipefail
 tests=$1
 data=$tests/data
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
+. "$(dirname "$0")/lib.sh"
 
 # swap_verdict FILE: the insert and replace verdict lines exchanged (code page 932 text around the
 # ASCII names).
@@ -29,10 +27,7 @@ head -n -1 "$full" >"$dir/cut-off"
 # One case a line: expected result, file.
 while read -r want file; do
   if bash "$tests/system/check_sortbench_output.sh" cat "$file" >"$dir/out" 2>&1; then got=pass; else got=fail; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: ${file##*/}: the check gave $got, expected $want: $(cat "$dir/out")"
-    failures=$((failures + 1))
-  fi
+  [ "$got" = "$want" ] || fail "${file##*/}: the check gave $got, expected $want: $(cat "$dir/out")"
 done <<CASES
 pass $full
 pass $stopped
@@ -42,5 +37,4 @@ fail $dir/stopped-too-soon
 fail $dir/not-stopped
 fail $dir/cut-off
 CASES
-[ "$failures" -eq 0 ] || exit 1
-echo "output shape check: 7 saved runs judged as expected"
+finish "output shape check: 7 saved runs judged as expected"

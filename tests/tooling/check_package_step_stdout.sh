@@ -7,8 +7,9 @@
 set -uo pipefail
 scripts=$1
 
-tools=$(mktemp -d)
-trap 'rm -rf "$tools"' EXIT
+. "$(dirname "$0")/lib.sh"
+tools=$dir/tools
+mkdir "$tools"
 cat >"$tools/dpkg-query" <<'TOOL'
 #!/bin/sh
 echo "dpkg-query: no packages found matching $3"
@@ -24,18 +25,16 @@ TOOL
 cp "$tools/apt-get" "$tools/sudo"  # in case the step runs as a user other than root
 chmod +x "$tools"/*
 
-export STAND_IN_LOG="$tools/calls"
-out=$(PATH="$tools:$PATH" bash "$scripts/ensure-packages.sh" pkg-a pkg-b 2>"$tools/stderr")
+export STAND_IN_LOG="$dir/calls"
+out=$(PATH="$tools:$PATH" bash "$scripts/ensure-packages.sh" pkg-a pkg-b 2>"$dir/stderr")
 status=$?
-fail() {
-  echo "FAILED: $*"
-  echo "standard output: ${out:-<empty>}"
-  echo "standard error: $(cat "$tools/stderr")"
-  exit 1
-}
 [ "$status" -eq 0 ] || fail "the package step ended with status $status"
-grep -q 'install .*pkg-a pkg-b' "$tools/calls" || fail "apt-get was not asked to install the packages"
+grep -q 'install .*pkg-a pkg-b' "$dir/calls" || fail "apt-get was not asked to install the packages"
 [ -z "$out" ] || fail "the package step wrote to standard output"
-grep -q 'Selecting previously unselected package' "$tools/stderr" ||
+grep -q 'Selecting previously unselected package' "$dir/stderr" ||
   fail "the package tools' lines did not reach standard error"
-echo "package step: standard output empty, the tools' lines on standard error"
+if [ "$failures" -gt 0 ]; then
+  echo "standard output: ${out:-<empty>}"
+  echo "standard error: $(cat "$dir/stderr")"
+fi
+finish "package step: standard output empty, the tools' lines on standard error"

@@ -7,11 +7,7 @@
 set -uo pipefail
 scripts=$1
 suite=$2
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 one=^insert_sort_straight/ascending/10000/
 
 json=$(SORTBENCH_TAG_OFFSET=24 "$suite" --benchmark_filter="$one" --benchmark_min_time=0.001 \
@@ -26,14 +22,11 @@ for bad in 5 64 x12 -4; do
   [ "$status" -eq 2 ] || fail "SORTBENCH_TAG_OFFSET=$bad: exit status $status, not 2"
 done
 
-out=$(SORTBENCH_SUITE=$suite bash "$scripts/placement-ratios.sh" 2 "$one" 48 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "placement-ratios.sh: exit status $status: $out"
+succeeds env SORTBENCH_SUITE="$suite" bash "$scripts/placement-ratios.sh" 2 "$one" 48
 grep -q "^benchmark | ./tag_offset_0 | ./tag_offset_48 | ./tag_offset_48 / ./tag_offset_0" \
   <<<"$out" || fail "no column per placement: $out"
 grep -Eq "^insert_sort_straight/ascending/10000 \| [0-9.]+ \| [0-9.]+ \| [0-9.]+ \|" <<<"$out" ||
   fail "no ratio line for the benchmark: $out"
 grep -q "compare.py" <<<"$out" || fail "compare.py's report missing: $out"
 
-[ "$failures" -eq 0 ] && echo "placement checks passed"
-exit $((failures > 0))
+finish "placement checks passed"

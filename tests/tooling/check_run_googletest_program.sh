@@ -6,16 +6,11 @@
 # filter file's filter reaches the program.
 set -uo pipefail
 runner=$1/run_googletest_program.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+. "$(dirname "$0")/lib.sh"
 
 # The stand-in program prints the summary that $SUMMARY names, with Windows line ends as a Windows
 # program's would be, and ends with $STATUS; it keeps its arguments in $WORK/args.
-cat >"$work/program" <<'PROGRAM'
+cat >"$dir/program" <<'PROGRAM'
 #!/usr/bin/env bash
 echo "$*" >"$WORK/args"
 case $SUMMARY in
@@ -27,14 +22,14 @@ case $SUMMARY in
 esac
 exit "$STATUS"
 PROGRAM
-chmod +x "$work/program"
-export WORK=$work
+chmod +x "$dir/program"
+export WORK=$dir
 
 # try SUMMARY STATUS [RUNNER_ARG...]: sets status and out.
 try() {
   local summary=$1 program_status=$2
   shift 2
-  out=$(SUMMARY=$summary STATUS=$program_status bash "$runner" "$@" "$work/program" 2>&1)
+  out=$(SUMMARY=$summary STATUS=$program_status bash "$runner" "$@" "$dir/program" 2>&1)
   status=$?
 }
 
@@ -51,11 +46,11 @@ try passed 1
 try silent 0
 [ "$status" -ne 0 ] || fail "a program without GoogleTest's summary passed: $out"
 
-echo '--gtest_filter=-*avx512*' >"$work/filter"
-try passed 0 --filter-file "$work/filter"
-[ "$status" -eq 0 ] && [[ "$(cat "$work/args")" == *'--gtest_filter=-*avx512*'* ]] ||
-  fail "the filter did not reach the program: $(cat "$work/args")"
-try passed 0 --filter-file "$work/no-such-file"
+echo '--gtest_filter=-*avx512*' >"$dir/filter"
+try passed 0 --filter-file "$dir/filter"
+[ "$status" -eq 0 ] && [[ "$(cat "$dir/args")" == *'--gtest_filter=-*avx512*'* ]] ||
+  fail "the filter did not reach the program: $(cat "$dir/args")"
+try passed 0 --filter-file "$dir/no-such-file"
 [ "$status" -ne 0 ] || fail "a missing filter file passed: $out"
 
-echo "run_googletest_program: passes whole programs whose tests passed or skipped (counted), fails the rest"
+finish "run_googletest_program: passes whole programs whose tests passed or skipped (counted), fails the rest"

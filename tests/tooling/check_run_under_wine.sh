@@ -7,17 +7,12 @@
 # without output, is never started again; standard output passes through unchanged.
 set -uo pipefail
 runner=$1/run_under_wine.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+. "$(dirname "$0")/lib.sh"
 
-# The stand-in loader: each start appends a line to $work/starts; the Nth start behaves as the
+# The stand-in loader: each start appends a line to $dir/starts; the Nth start behaves as the
 # Nth word of $PLAN: "preloader" (Wine's failure), "pass", "fail" (status 1 after output) or
 # "crash" (killed by SIGSEGV).
-cat >"$work/wine" <<'LOADER'
+cat >"$dir/wine" <<'LOADER'
 #!/usr/bin/env bash
 echo start >>"$WORK/starts"
 read -r -a plan <<<"$PLAN"
@@ -29,18 +24,18 @@ case ${plan[n - 1]:-pass} in
   crash) echo "program output"; kill -SEGV $$ ;;
 esac
 LOADER
-chmod +x "$work/wine"
-export WORK=$work
+chmod +x "$dir/wine"
+export WORK=$dir
 
 # try PLAN: runs the runner once; sets status, out, err, starts and retries.
 try() {
-  rm -f "$work/starts" "$work/retries"
-  out=$(PLAN=$1 SORTBENCH_WINE_RETRY_LOG=$work/retries bash "$runner" "$work/wine" prog.exe arg \
-          2>"$work/err")
+  rm -f "$dir/starts" "$dir/retries"
+  out=$(PLAN=$1 SORTBENCH_WINE_RETRY_LOG=$dir/retries bash "$runner" "$dir/wine" prog.exe arg \
+          2>"$dir/err")
   status=$?
-  err=$(cat "$work/err")
-  starts=$(wc -l <"$work/starts")
-  retries=$([ -f "$work/retries" ] && grep -c 'starting it once more' "$work/retries" || echo 0)
+  err=$(cat "$dir/err")
+  starts=$(wc -l <"$dir/starts")
+  retries=$([ -f "$dir/retries" ] && grep -c 'starting it once more' "$dir/retries" || echo 0)
 }
 
 try "pass"
@@ -50,8 +45,8 @@ try "pass"
 try "preloader pass"
 [ "$status" -eq 0 ] && [ "$starts" -eq 2 ] && [ "$retries" -eq 1 ] ||
   fail "Wine's failed start: status $status, $starts starts, $retries counted"
-grep -q 'failed to map the shared user data' "$work/retries" ||
-  fail "the failed start's error is not in the retry log: $(cat "$work/retries")"
+grep -q 'failed to map the shared user data' "$dir/retries" ||
+  fail "the failed start's error is not in the retry log: $(cat "$dir/retries")"
 [ -z "$err" ] && [[ "$out" != *"once more"* ]] ||
   fail "the retry was said where the program's output is read: standard error: $err"
 
@@ -70,4 +65,4 @@ try "crash pass"
 [ "$status" -ne 0 ] && [ "$starts" -eq 1 ] && [ "$retries" -eq 0 ] ||
   fail "a crashing program was started again or passed: status $status, $starts starts"
 
-echo "run_under_wine: only Wine's own failed start is tried again, once, said and counted"
+finish "run_under_wine: only Wine's own failed start is tried again, once, said and counted"

@@ -11,15 +11,11 @@ scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+. "$(dirname "$0")/lib.sh"
 
 forms=$("$search" --list-forms)
 echo "forms: $(echo $forms)"
-[ -n "$forms" ] || { echo "FAILED: the search lists no vector form this CPU runs"; exit 1; }
+[ -n "$forms" ] || { fail "the search lists no vector form this CPU runs"; exit 1; }
 # The x86 baseline form where there is one: its floor needs the C library's copies narrowed.
 form=$(head -n 1 <<<"$forms")
 tunables=
@@ -79,5 +75,4 @@ if [ "$form" = sse2 ] && grep -qw avx2 /proc/cpuinfo; then
   fi
 fi
 
-[ "$failed" -eq 0 ] && echo "the search: finds that rebuild, refusals with reasons"
-exit "$failed"
+finish "the search: finds that rebuild, refusals with reasons"

@@ -8,13 +8,7 @@ set -uo pipefail
 scripts=$1
 program=$2
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 header="family,parameter,value,records,form,insert_ms,insert_low_ms,insert_high_ms,replace_ms,\
 replace_low_ms,replace_high_ms,verdict,insert_vs_straight,replace_vs_straight,insert_floor_ms,\
@@ -71,7 +65,7 @@ fi
 csv=$dir/planted/sweep.csv
 [ "$(head -1 "$csv" | cut -d, -f1-22)" = "$header" ] || fail "header: $(head -1 "$csv")"
 expect_row() {
-  grep -qxF -- "$1" "$csv" || fail "no row $1 in: $(cat "$csv")"
+  has_line "the planted tables" "$1" "$(cat "$csv")"
 }
 # Straight rows: ratios 1, no efficiency, the straight medians repeated at the end; the reference
 # columns' medians on every row of the cell, vqsort blank where it was not built.
@@ -102,7 +96,7 @@ PY
 summary=$(/usr/bin/python3 "$scripts/sweep.py" summary "$dir/planted/sweep.json" --all 2>&1) ||
   fail "summary: $summary"
 expect_line() {
-  grep -qxF -- "$1" <<<"$summary" || fail "no line $1 in: $summary"
+  has_line "the summary" "$1" "$summary"
 }
 expect_line "| distinct_keys | avx2 | insert | 1.00 **below** (k=2, 200) | 0.50 **below** (k=2, 100) |"
 expect_line "| distinct_keys | avx2 | replace | 1.00 **below** (k=2, 200) | 0.50 **below** (k=2, 100) |"
@@ -127,14 +121,10 @@ d = json.load(open(sys.argv[1]))
 d["cells"].pop()
 json.dump(d, open(sys.argv[2], "w"))
 PY
-if /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
-  "$dir/straight.json" "$dir/short.json" 2>/dev/null; then
-  fail "a vector run without every cell, yet a success"
-fi
-if /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/planted" --grid planted \
-  "$dir/avx2.json" "$dir/straight.json" 2>/dev/null; then
-  fail "the straight run not first, yet a success"
-fi
+refused "a vector run without every cell" /usr/bin/python3 "$scripts/sweep.py" tables \
+  --out-dir "$dir/planted" --grid planted "$dir/straight.json" "$dir/short.json"
+refused "the straight run not first" /usr/bin/python3 "$scripts/sweep.py" tables \
+  --out-dir "$dir/planted" --grid planted "$dir/avx2.json" "$dir/straight.json"
 
 # The whole command on a tiny grid.
 if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/tiny" \
@@ -245,10 +235,7 @@ if [ "$(nproc)" -ge 2 ]; then
 fi
 
 # A family the program does not know stops the sweep.
-if SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/unknown" \
-  --families=no_such_family >/dev/null 2>&1; then
-  fail "an unknown family, yet a success"
-fi
+refused "an unknown family" env SORTBENCH_SWEEP_CELLS="$program" \
+  bash "$scripts/sweep.sh" quick "$dir/unknown" --families=no_such_family
 
-[ "$failures" -eq 0 ] && echo "sweep: all checks passed"
-exit $((failures > 0))
+finish "sweep: all checks passed"
