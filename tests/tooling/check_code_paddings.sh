@@ -16,9 +16,8 @@ scripts=$1
 padding_runs() {
   local sort=($1) floor=($2) i
   for i in "${!sort[@]}"; do
-    printf '{"context": {}, "benchmarks": [%s, %s]}\n' \
-      '{"name": "insert_sort_straight/p/10/real_time", "run_type": "iteration", "iterations": 10, "real_time": 1, "cpu_time": 1, "time_unit": "ms"}' \
-      "{\"name\": \"replace_sort_sse2/p/10/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": ${sort[i]}, \"time_unit\": \"ms\", \"floor_ms\": ${floor[i]}}"
+    printf '{"context": {}, "benchmarks": [%s, %s]}\n' "$(timed_run insert_sort_straight/p/10 1 ms)" \
+      "$(timed_run replace_sort_sse2/p/10 "${sort[i]}" ms "\"floor_ms\": ${floor[i]}")"
   done
 }
 # The first suite runs twice a round: six runs for three rounds.

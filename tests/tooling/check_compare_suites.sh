@@ -15,8 +15,7 @@ suite_rounds() {
   local a=($1) b=($2) r
   for r in "${!a[@]}"; do
     printf '{"context": {"pattern_seed": "1"}, "benchmarks": [%s, %s]}\n' \
-      "{\"name\": \"a/1/real_time\", \"run_name\": \"a/1/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": ${a[r]}, \"time_unit\": \"ms\"}" \
-      "{\"name\": \"b/2/real_time\", \"run_name\": \"b/2/real_time\", \"run_type\": \"iteration\", \"iterations\": 10, \"real_time\": 1, \"cpu_time\": ${b[r]}, \"time_unit\": \"us\"}"
+      "$(timed_run a/1 "${a[r]}" ms)" "$(timed_run b/2 "${b[r]}" us)"
   done
 }
 suite_rounds "1 5 3" "2000 1000 3000" | stand_in_suite first

@@ -6,7 +6,7 @@
 # - fail MESSAGE: says "FAILED: MESSAGE" and counts it, and the check goes on to its other checks;
 #   finish MESSAGE ends the check: MESSAGE and status 0 where nothing failed, else status 1;
 # - succeeds, refused, has_line: the run of a command under check and what it must print;
-# - stand_in_suite, failing_suite: stand-ins for the micro-benchmark suite;
+# - stand_in_suite, timed_run, failing_suite: stand-ins for the micro-benchmark suite;
 # - is_png: whether a file is a picture as the plotting commands write them.
 
 dir=$(mktemp -d)
@@ -73,6 +73,14 @@ sed -n "\${run}p" "$dir/$1.runs" >"\$out"
 echo "seed: 1" >&2
 SUITE
   chmod +x "$dir/$1"
+}
+
+# timed_run NAME CPU_TIME UNIT [FIELDS]: a timed run as the suite writes it in its JSON, of the
+# benchmark NAME (the suite adds /real_time) at CPU_TIME (in UNIT, ms or us), on one line; FIELDS,
+# such as a counter ("floor_ms": 1), after the times.
+timed_run() {
+  printf '{"name": "%s/real_time", "run_name": "%s/real_time", "run_type": "iteration", ' "$1" "$1"
+  printf '"iterations": 10, "real_time": 1, "cpu_time": %s, "time_unit": "%s"%s}' "$2" "$3" "${4:+, $4}"
 }
 
 # calls NAME: how many times the stand-in NAME was run.
