@@ -36,10 +36,10 @@ has_line "a sort that does not move wrong" "insert_sort_straight/p/10 | 1.000 | 
 has_line "the worst max/min of the form wrong" \
   "replace_sort_sse2: 1.500 (replace_sort_sse2/p/10; self 1.000)"
 
-# A failing suite stops the timing, beside one with a run for each of its turns; so does an
-# argument that is not PADDING=SUITE.
+# A suite that fails, though it wrote its results, stops the timing (beside one with a run for
+# each of its turns); so does an argument that is not PADDING=SUITE.
 padding_runs "2 2" "1 1" | stand_in_suite healthy
-failing_suite broken
+padding_runs "3" "1.25" | stand_in_suite broken 1
 refused "a failing suite" \
   /usr/bin/python3 "$scripts/code_paddings.py" 1 x "0=$dir/healthy" "16=$dir/broken"
 refused "a suite without its padding" \

@@ -34,9 +34,10 @@ grep -q "^b/2/real_time_pvalue .*U Test, Repetitions: 3 vs 3" <<<"$out" ||
   fail "compare.py's report missing: $out"
 
 refused "no suite given" bash "$scripts/compare-suites.sh" 3 x
-# A suite that fails stops the comparison, beside one with a run for each of its turns.
+# A suite that fails, though it wrote its results, stops the comparison (beside one with a run
+# for each of its turns).
 suite_rounds "1 5" "2000 1000" | stand_in_suite healthy
-failing_suite broken
+suite_rounds "2 4" "4000 6000" | stand_in_suite broken 1
 refused "a failing suite" bash "$scripts/compare-suites.sh" 2 x "$dir/healthy" "$dir/broken"
 
 finish "compare-suites.sh: all checks passed"

@@ -6,7 +6,7 @@
 # - fail MESSAGE: says "FAILED: MESSAGE" and counts it, and the check goes on to its other checks;
 #   finish MESSAGE ends the check: MESSAGE and status 0 where nothing failed, else status 1;
 # - succeeds, refused, has_line: the run of a command under check and what it must print;
-# - stand_in_suite, timed_run, failing_suite: stand-ins for the micro-benchmark suite;
+# - stand_in_suite, timed_run, calls: stand-ins for the micro-benchmark suite;
 # - is_png: whether a file is a picture as the plotting commands write them.
 
 dir=$(mktemp -d)
@@ -51,12 +51,13 @@ has_line() {
   grep -qxF -- "$2" <<<"$text" || fail "$1: no line '$2' in: $text"
 }
 
-# stand_in_suite NAME <RUNS: writes $dir/NAME, a stand-in for the micro-benchmark suite, whose
+# stand_in_suite NAME [STATUS] <RUNS: writes $dir/NAME, a stand-in for the micro-benchmark suite, whose
 # runs are the lines of standard input, each a Google Benchmark JSON document on one line (no
 # reader may rely on the suite's indentation). Each call appends its arguments to $dir/NAME.calls
 # and writes the run of its turn (the first call the first line) to its --benchmark_out file, and
-# a line to standard error, as the suite says its seed there. A call without --benchmark_out ends
-# with status 3, one after the last run with status 4.
+# a line to standard error, as the suite says its seed there, and ends with STATUS (0 where none
+# is given: a suite that fails after writing whole results is a failure all the same). A call
+# without --benchmark_out ends with status 3, one after the last run with status 4.
 stand_in_suite() {
   cat >"$dir/$1.runs"
   cat >"$dir/$1" <<SUITE
@@ -71,6 +72,7 @@ done
 [ "\$run" -le "\$(wc -l <"$dir/$1.runs")" ] || exit 4
 sed -n "\${run}p" "$dir/$1.runs" >"\$out"
 echo "seed: 1" >&2
+exit ${2:-0}
 SUITE
   chmod +x "$dir/$1"
 }
@@ -86,12 +88,6 @@ timed_run() {
 # calls NAME: how many times the stand-in NAME was run.
 calls() {
   wc -l <"$dir/$1.calls" 2>/dev/null || echo 0
-}
-
-# failing_suite NAME: writes $dir/NAME, a suite that ends with status 1 at once.
-failing_suite() {
-  printf '#!/usr/bin/env bash\nexit 1\n' >"$dir/$1"
-  chmod +x "$dir/$1"
 }
 
 # is_png FILE: FILE begins with the PNG signature.
