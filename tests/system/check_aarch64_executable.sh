@@ -5,11 +5,9 @@
 # registers, unsigned greater-than (cmhi) in the insertion sort, equality (cmeq) in the moves.
 set -euo pipefail
 exe=$1 objdump=$2
-fail() {
-  echo "aarch64 executable: FAILED: $*" >&2
-  exit 1
-}
-[ -f "$exe" ] || fail "no $exe"
+check_name="aarch64 executable"
+. "$(dirname "$0")/lib.sh"
+need_file "$exe"
 file -b "$exe" | grep -q '^ELF 64-bit LSB .*ARM aarch64' ||
   fail "$exe is not an AArch64 program: $(file -b "$exe")"
 disassembly=$("$objdump" -d --no-show-raw-insn -C "$exe")

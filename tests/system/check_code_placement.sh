@@ -9,13 +9,11 @@ set -euo pipefail
 export LC_ALL=C
 nm=$1 a=$2 b=$3
 shift 3
-fail() {
-  echo "code placement: FAILED: $*" >&2
-  exit 1
-}
+check_name="code placement"
+. "$(dirname "$0")/lib.sh"
 [ $# -gt 0 ] || fail "no library given"
 for file in "$a" "$b" "$@"; do
-  [ -f "$file" ] || fail "no $file"
+  need_file "$file"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

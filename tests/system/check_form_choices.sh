@@ -8,10 +8,8 @@ set -euo pipefail
 sort_dir=$1 cxx=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "form choices: FAILED: $*" >&2
-  exit 1
-}
+check_name="form choices"
+. "$(dirname "$0")/lib.sh"
 # compiles FILE: whether the translation unit FILE compiles; without warnings, so that the types
 # alone refuse a block (a warning about a missing initializer would hide a default).
 compiles() {
@@ -31,7 +29,7 @@ members=$(awk '/^struct FormChoices \{$/ { inside = 1; next }
 [ "$members" -gt 0 ] || fail "no struct FormChoices in $sort_dir/form_choices.h"
 for form in sse2 avx2 avx512 neon; do
   file=$sort_dir/kernels_$form.cpp
-  [ -f "$file" ] || fail "no $file"
+  need_file "$file"
   # The block's entries: its lines between the opening and the closing brace, comments left out.
   mapfile -t entries < <(awk '/^constexpr FormChoices k[A-Za-z0-9]*Choices\{$/ { inside = 1; next }
                               inside && /^};$/ { exit }

@@ -8,34 +8,31 @@ set -euo pipefail
 build=$1
 work=$2
 expected=$3
+. "$(dirname "$0")/lib.sh"
 
 prefix=$work/prefix
 rm -rf "$prefix"
 mkdir -p "$prefix"
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
-  echo "FAILED: cmake --install $build --prefix $prefix" >&2
-  exit 1
+  fail "cmake --install $build --prefix $prefix"
 fi
 
 if ! diff -u "$expected" <(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); then
-  echo "FAILED: the installed files (+) differ from $expected (-)" >&2
-  exit 1
+  fail "the installed files (+) differ from $expected (-)"
 fi
-[ -x "$prefix/bin/sortbench" ] || { echo "FAILED: $prefix/bin/sortbench is not executable" >&2; exit 1; }
+[ -x "$prefix/bin/sortbench" ] || fail "$prefix/bin/sortbench is not executable"
 
 cmp "$(dirname "$0")/../../LICENSE" "$prefix/share/doc/sortbench/LICENSE" ||
-  { echo "FAILED: the installed LICENSE is not the project's" >&2; exit 1; }
+  fail "the installed LICENSE is not the project's"
 cmp "$(dirname "$0")/../../viewer/runs.html" "$prefix/share/doc/sortbench/runs.html" ||
-  { echo "FAILED: the installed runs.html is not viewer/runs.html" >&2; exit 1; }
+  fail "the installed runs.html is not viewer/runs.html"
 
 # Every relative link of the installed README leads to an installed file.
 readme=$prefix/share/doc/sortbench/README.md
 while read -r target; do
-  [ -e "$(dirname "$readme")/${target%%#*}" ] || {
-    echo "FAILED: the installed README links to $target, which is not installed" >&2
-    exit 1
-  }
+  [ -e "$(dirname "$readme")/${target%%#*}" ] ||
+    fail "the installed README links to $target, which is not installed"
 done < <(grep -oE '\]\([^)]+\)' "$readme" | sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^[a-z]+:')
 
 bash "$(dirname "$0")/check_sortbench_output.sh" "$prefix/bin/sortbench"

@@ -8,10 +8,8 @@
 set -euo pipefail
 nm=$1 cxx=$2
 shift 2
-fail() {
-  echo "kernel library calls: FAILED: $*" >&2
-  exit 1
-}
+check_name="kernel library calls"
+. "$(dirname "$0")/lib.sh"
 [ $# -gt 0 ] || fail "no kernel object given"
 libgcc=$("$cxx" -print-libgcc-file-name) || fail "$cxx does not name its libgcc"
 [ -f "$libgcc" ] || fail "no libgcc at $libgcc (from $cxx -print-libgcc-file-name)"
@@ -20,7 +18,7 @@ helpers=$("$nm" --defined-only -g "$libgcc" 2>/dev/null | awk 'NF == 3 { print $
 [ -n "$helpers" ] || fail "$nm lists no symbol of $libgcc"
 found=0
 for object in "$@"; do
-  [ -f "$object" ] || fail "no $object"
+  need_file "$object"
   undefined=$("$nm" --undefined-only "$object" | awk '{ print $NF }' | sort -u)
   calls=$(comm -12 <(echo "$undefined") <(echo "$helpers"))
   if [ -n "$calls" ]; then

@@ -7,11 +7,9 @@
 # file's stack options lost: every move would again give up a register for its frame).
 set -euo pipefail
 nm=$1 objdump=$2 object=$3
-fail() {
-  echo "kernel stack alignment: FAILED: $*" >&2
-  exit 1
-}
-[ -f "$object" ] || fail "no $object"
+check_name="kernel stack alignment"
+. "$(dirname "$0")/lib.sh"
+need_file "$object"
 entries=$("$nm" --defined-only -g "$object" | awk '$2 == "T" { print $3 }' | sort -u)
 [ -n "$entries" ] || fail "$nm lists no external function of $object"
 # Each function of the object, with whether it aligns the stack pointer to 64 bytes.

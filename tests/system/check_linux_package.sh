@@ -12,10 +12,7 @@ version=$3
 expected=$4
 build_program=$5
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/lib.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -26,10 +26,8 @@ log=$out_dir/console.log trace=$out_dir/wine-trace.txt screen=$out_dir/console.t
 rm -f "$log" "$trace" "$out_dir"/*.png
 
 script_pid= finder_pid=
-fail() {
-  echo "message box: FAILED: $*" >&2
-  exit 1
-}
+check_name="message box"
+. "$(dirname "$0")/lib.sh"
 # The pseudo-terminal's `script` ends when its Wine process does; the prefix's fixture ends the
 # prefix's other Wine processes.
 # The finder is a subshell: its search (timeout and xdotool) ends with it.

@@ -6,15 +6,15 @@
 # message) and, with CACHE_LINE_REGEX, the cache must hold a line matching it.
 set -uo pipefail
 source_dir=$1 work=$2 toolchain=$3 cache_line=${4:-}
+check_name="plain CMake"
+. "$(dirname "$0")/lib.sh"
 rm -rf "$work"
 mkdir -p "$work"
 if ! cmake -S "$source_dir" -B "$work" -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$work.log" 2>&1; then
   cat "$work.log" >&2
-  echo "plain CMake: FAILED with $toolchain (log: $work.log)" >&2
-  exit 1
+  fail "configuring with $toolchain (log: $work.log)"
 fi
 if [ -n "$cache_line" ] && ! grep -qE "$cache_line" "$work/CMakeCache.txt"; then
-  echo "plain CMake: FAILED: no cache line matching $cache_line in $work/CMakeCache.txt" >&2
-  exit 1
+  fail "no cache line matching $cache_line in $work/CMakeCache.txt"
 fi
 echo "plain CMake with $toolchain: configured${cache_line:+, the cache has $(grep -E "$cache_line" "$work/CMakeCache.txt")}"

@@ -6,11 +6,9 @@
 # DLL of the compiler's runtime (each .exe runs on its own) and the 1 MiB stack reservation.
 set -euo pipefail
 exe=$1 kind=$2 objdump=$3
-fail() {
-  echo "windows executable: FAILED: $*" >&2
-  exit 1
-}
-[ -f "$exe" ] || fail "no $exe"
+check_name="windows executable"
+. "$(dirname "$0")/lib.sh"
+need_file "$exe"
 file -b "$exe" | grep -q "^$kind" || fail "$exe is not a $kind: $(file -b "$exe")"
 headers=$("$objdump" -p "$exe")
 # One "DLL:function" line per import.

@@ -11,11 +11,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 target=$2 version=$3 build_exe=$4
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-
-fail() {
-  echo "windows package: FAILED: $*" >&2
-  exit 1
-}
+check_name="windows package"
+. "$(dirname "$0")/lib.sh"
 
 case $target in
   win32 | win64) ;;
