@@ -16,7 +16,8 @@ scripts=$1
 padding_runs() {
   local sort=($1) floor=($2) i
   for i in "${!sort[@]}"; do
-    printf '{"context": {}, "benchmarks": [%s, %s]}\n' "$(timed_run insert_sort_straight/p/10 1 ms)" \
+    printf '{"context": {}, "benchmarks": [%s, %s]}\n' \
+      "$(timed_run insert_sort_straight/p/10 1 ms)" \
       "$(timed_run replace_sort_sse2/p/10 "${sort[i]}" ms "\"floor_ms\": ${floor[i]}")"
   done
 }
@@ -26,13 +27,15 @@ padding_runs "3 2 4" "1.25 1.25 1.5" | stand_in_suite sixteen
 
 succeeds /usr/bin/python3 "$scripts/code_paddings.py" 3 '^x/' "0=$dir/zero" "16=$dir/sixteen"
 [ "$(calls zero)" -eq 6 ] || fail "the first padding ran $(calls zero) times, not twice per round"
-[ "$(calls sixteen)" -eq 3 ] || fail "the second padding ran $(calls sixteen) times, not once per round"
+[ "$(calls sixteen)" -eq 3 ] ||
+  fail "the second padding ran $(calls sixteen) times, not once per round"
 grep -q -- "--benchmark_filter=^x/ " "$dir/sixteen.calls" || fail "the suite not given the filter"
 has_line "no header" "benchmark | 0 | 16 | max/min | self"
 has_line "medians, max/min or self spread of the sort wrong" \
   "replace_sort_sse2/p/10 | 2.000 | 3.000 | 1.500 | 1.000"
 has_line "the floor scan's figures wrong" "sse2_floor/p/10 | 1.000 | 1.250 | 1.250 | 1.000"
-has_line "a sort that does not move wrong" "insert_sort_straight/p/10 | 1.000 | 1.000 | 1.000 | 1.000"
+has_line "a sort that does not move wrong" \
+  "insert_sort_straight/p/10 | 1.000 | 1.000 | 1.000 | 1.000"
 has_line "the worst max/min of the form wrong" \
   "replace_sort_sse2: 1.500 (replace_sort_sse2/p/10; self 1.000)"
 

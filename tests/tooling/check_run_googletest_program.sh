@@ -53,4 +53,5 @@ try passed 0 --filter-file "$dir/filter"
 try passed 0 --filter-file "$dir/no-such-file"
 [ "$status" -ne 0 ] || fail "a missing filter file passed: $out"
 
-finish "run_googletest_program: passes whole programs whose tests passed or skipped (counted), fails the rest"
+finish "run_googletest_program: passes whole programs whose tests passed or skipped (counted)," \
+  "fails the rest"

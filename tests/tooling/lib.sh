@@ -19,9 +19,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-# finish MESSAGE: the check's last word.
+# finish MESSAGE...: the check's last word (the words joined by spaces).
 finish() {
-  [ "$failures" -eq 0 ] && echo "$1"
+  [ "$failures" -eq 0 ] && echo "$*"
   exit $((failures > 0))
 }
 
@@ -51,8 +51,8 @@ has_line() {
   grep -qxF -- "$2" <<<"$text" || fail "$1: no line '$2' in: $text"
 }
 
-# stand_in_suite NAME [STATUS] <RUNS: writes $dir/NAME, a stand-in for the micro-benchmark suite, whose
-# runs are the lines of standard input, each a Google Benchmark JSON document on one line (no
+# stand_in_suite NAME [STATUS] <RUNS: writes $dir/NAME, a stand-in for the micro-benchmark suite,
+# whose runs are the lines of standard input, each a Google Benchmark JSON document on one line (no
 # reader may rely on the suite's indentation). Each call appends its arguments to $dir/NAME.calls
 # and writes the run of its turn (the first call the first line) to its --benchmark_out file, and
 # a line to standard error, as the suite says its seed there, and ends with STATUS (0 where none
@@ -82,7 +82,8 @@ SUITE
 # such as a counter ("floor_ms": 1), after the times.
 timed_run() {
   printf '{"name": "%s/real_time", "run_name": "%s/real_time", "run_type": "iteration", ' "$1" "$1"
-  printf '"iterations": 10, "real_time": 1, "cpu_time": %s, "time_unit": "%s"%s}' "$2" "$3" "${4:+, $4}"
+  printf '"iterations": 10, "real_time": 1, "cpu_time": %s, "time_unit": "%s"%s}' \
+    "$2" "$3" "${4:+, $4}"
 }
 
 # calls NAME: how many times the stand-in NAME was run.
