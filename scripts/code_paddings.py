@@ -11,23 +11,18 @@ import json
 import os
 import random
 import statistics
-import subprocess
 import sys
 import tempfile
 
 import suite_results
+import suite_runs
 
 AGAIN = " again"
 
 
 def timed(suite, benchmark_filter, json_path):
     """One run of a suite on the benchmarks matching the filter: its results."""
-    status = subprocess.run(
-        [suite, f"--benchmark_filter={benchmark_filter}", "--benchmark_min_time=0.05",
-         f"--benchmark_out={json_path}", "--benchmark_out_format=json"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    if status != 0:
-        raise RuntimeError(f"{suite} failed (exit status {status})")
+    suite_runs.run_quietly(suite, benchmark_filter, 0.05, json_path)
     return suite_results.load(json_path)
 
 
@@ -57,10 +52,8 @@ def main(argv):
         builds.append((padding, suite))
     labels = [padding for padding, _ in builds]
     runs = builds + [(builds[0][0] + AGAIN, builds[0][1])]
-    with open("/proc/loadavg", encoding="utf-8") as stream:
-        load_at_start = " ".join(stream.read().split()[:3])
     print(f"CPU: {suite_results.cpu_description()}; cores {sorted(os.sched_getaffinity(0))}; "
-          f"load average at start: {load_at_start}")
+          f"load average at start: {suite_results.load_average()}")
     print(f"medians of {rounds} interleaved rounds, CPU ms, by bytes of code padding; max/min: the "
           f"paddings' largest median over their least; self: padding {labels[0]} against itself")
     times = {}

@@ -15,18 +15,9 @@ import sys
 import tempfile
 
 import suite_results
+import suite_runs
 
 COMPARE_PY = os.environ.get("SORTBENCH_COMPARE_PY", "/usr/share/benchmark/compare.py")
-
-
-def run_round(suite, benchmark_filter, json_path):
-    """One run of a suite on the benchmarks matching the filter, its results to json_path."""
-    status = subprocess.run(
-        [suite, f"--benchmark_filter={benchmark_filter}", "--benchmark_min_time=0.1",
-         f"--benchmark_out={json_path}", "--benchmark_out_format=json"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    if status != 0:
-        raise RuntimeError(f"{suite} failed (exit status {status})")
 
 
 def merged(documents):
@@ -59,10 +50,8 @@ def main(argv):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     rounds, benchmark_filter, suites = int(argv[1]), argv[2], argv[3:]
-    with open("/proc/loadavg", encoding="utf-8") as stream:
-        load_at_start = " ".join(stream.read().split()[:3])
     print(f"CPU: {suite_results.cpu_description()}, {os.cpu_count()} cores; "
-          f"load average at start: {load_at_start}")
+          f"load average at start: {suite_results.load_average()}")
     print(f"medians of {rounds} interleaved rounds; CPU ms; p: compare.py's U test of the CPU "
           "times over the rounds, each suite against the first")
     with tempfile.TemporaryDirectory() as out:
@@ -72,7 +61,7 @@ def main(argv):
             random.shuffle(order)
             for i in order:
                 path = os.path.join(out, f"{i}.{round_index}.json")
-                run_round(suites[i], benchmark_filter, path)
+                suite_runs.run_quietly(suites[i], benchmark_filter, 0.1, path)
                 with open(path, encoding="utf-8") as stream:
                     documents[i].append(json.load(stream))
         paths = []

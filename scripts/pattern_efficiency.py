@@ -54,10 +54,8 @@ def main(argv):
         return 2
     size_filter = "|".join(
         f"{re.escape(p)}/({'|'.join(str(n) for n in sizes)})" for p, sizes in cells)
-    with open("/proc/loadavg", encoding="utf-8") as stream:
-        load_at_start = " ".join(stream.read().split()[:3])
     print(f"CPU: {suite_results.cpu_description()}, {os.cpu_count()} cores; "
-          f"load average at start: {load_at_start}")
+          f"load average at start: {suite_results.load_average()}")
     print(f"seed: {os.environ.get('SORTBENCH_SEED') or 'default'}; medians of {repetitions} "
           "interleaved repetitions; times are CPU ms")
 
@@ -120,8 +118,7 @@ def main(argv):
             vector = (verdict(fastest("insert"), fastest("replace"))
                       if len(forms) > 1 else "no vector form")
             print(f"{pattern:<14} {records:>7}  {straight:<52}  {vector}")
-    with open("/proc/loadavg", encoding="utf-8") as stream:
-        print(f"load average at the end: {' '.join(stream.read().split()[:3])}")
+    print(f"load average at the end: {suite_results.load_average()}")
     return 0
 
 

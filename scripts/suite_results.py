@@ -218,6 +218,12 @@ def cpu_description(cpuinfo="/proc/cpuinfo"):
     return name
 
 
+def load_average(loadavg="/proc/loadavg"):
+    """The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them."""
+    with open(loadavg, encoding="utf-8") as stream:
+        return " ".join(stream.read().split()[:3])
+
+
 def main(argv):
     """Small command: `suite_results.py forms SUITE` prints the forms the suite times;
     `suite_results.py medians RESULTS.json` one line per median (or single run): name, CPU ms."""

@@ -5,7 +5,8 @@ Which forms exist comes from the suite's listing (suite_results.suite_forms); th
 what each form's run takes away from the C library's features. AVX2: every AVX-512 feature; SSE2:
 also AVX2, AVX and the copy features that come with them. The straight forms run with the CPU's own
 level: they are judged against the widest floors. A form the table does not name (NEON, or one
-added later) runs with the CPU's own level too.
+added later) runs with the CPU's own level too. The commands that time builds against each other
+(compare_suites.py, code_paddings.py) run the suite as it is (run_quietly).
 """
 
 import os
@@ -55,6 +56,17 @@ def run_form(suite, form, json_path, benchmark_filter, suite_args=()):
         raise RunError(f"the C library still uses {off} under GLIBC_TUNABLES={env['GLIBC_TUNABLES']}"
                        f" ({features})")
     return results
+
+
+def run_quietly(suite, benchmark_filter, min_time, json_path):
+    """Runs the suite as it is on the benchmarks matching benchmark_filter, each for at least
+    min_time seconds, its output dropped and its results to json_path. RunError if it fails."""
+    status = subprocess.run(
+        [suite, f"--benchmark_filter={benchmark_filter}", f"--benchmark_min_time={min_time}",
+         f"--benchmark_out={json_path}", "--benchmark_out_format=json"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if status != 0:
+        raise RunError(f"{suite} failed (exit status {status})")
 
 
 def main(argv):
