@@ -43,8 +43,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except (suite_results.FormatError, suite_runs.RunError) as error:
-        print(error, file=sys.stderr)
-        sys.exit(1)
+    suite_runs.exit_with(main)

@@ -69,6 +69,17 @@ def run_quietly(suite, benchmark_filter, min_time, json_path):
         raise RunError(f"{suite} failed (exit status {status})")
 
 
+def exit_with(command_main):
+    """Ends a command that runs the suite with command_main(sys.argv)'s status; a suite that fails
+    (RunError) or results that do not read (suite_results.FormatError) end it with the reason on
+    standard error and status 1."""
+    try:
+        sys.exit(command_main(sys.argv))
+    except (suite_results.FormatError, RunError) as error:
+        print(error, file=sys.stderr)
+        sys.exit(1)
+
+
 def main(argv):
     """Small command for the shell scripts: `suite_runs.py tunables FORM` prints the
     GLIBC_TUNABLES of FORM's run (an empty line where nothing is taken away); `suite_runs.py
