@@ -14,7 +14,9 @@ scripts=$1
 # at 1 ms and replace_sort_sse2/p/10 at the n-th of SORT_TIMES (ms), its floor_ms counter the n-th
 # of FLOOR_TIMES.
 padding_runs() {
-  local sort=($1) floor=($2) i
+  local sort floor i
+  read -r -a sort <<<"$1"
+  read -r -a floor <<<"$2"
   for i in "${!sort[@]}"; do
     printf '{"context": {}, "benchmarks": [%s, %s]}\n' \
       "$(timed_run insert_sort_straight/p/10 1 ms)" \

@@ -12,7 +12,9 @@ scripts=$1
 # suite_rounds "A_TIMES" "B_TIMES": a suite's runs, round r with benchmark a/1 at the r-th of
 # A_TIMES (ms) and b/2 at the r-th of B_TIMES (us).
 suite_rounds() {
-  local a=($1) b=($2) r
+  local a b r
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
   for r in "${!a[@]}"; do
     printf '{"context": {"pattern_seed": "1"}, "benchmarks": [%s, %s]}\n' \
       "$(timed_run a/1 "${a[r]}" ms)" "$(timed_run b/2 "${b[r]}" us)"
