@@ -88,7 +88,7 @@ timed_run() {
 
 # calls NAME: how many times the stand-in NAME was run.
 calls() {
-  wc -l <"$dir/$1.calls" 2>/dev/null || echo 0
+  wc -l 2>/dev/null <"$dir/$1.calls" || echo 0
 }
 
 # is_png FILE: FILE begins with the PNG signature.
