@@ -270,57 +270,131 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
     }
 }
 
-// The tags of positions j..i-1 each moved one position up (j < i), and `tag` written at j: the
-// tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
+// The tags of positions j..i-1 each moved one position up (j < i < n), and `tag` written at j:
+// the tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
 // vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
-// The positions above the highest whole block and below the lowest move one at a time, as the
-// straight form moves them: a partial block's masked load would wait for the masked store of the
-// insertion before (which it cannot take its data from), and the lane-by-lane stand-ins for
-// these go through memory besides.
+// The blocks between the one holding i and the one holding j move whole, from the top down, the
+// form's way (kChoices.insertion_shift), kChoices.insertion_blocks at a time as the keys' pass
+// goes. The two end blocks (one, if both lie in it) take their moved lanes and the held tag by a
+// blend with their own contents and are stored whole where they lie wholly in the array, as the
+// keys' pass stores its blocks: whole stores are what the next insertion's loads of the same
+// blocks can take their data from while they are in flight, which a masked store is not. Only an
+// end block reaching beyond the array (0..n-1) is loaded and stored by lane mask.
 template <class V>
-void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
+void shift_tags_up(uint32_t* tags, uint32_t n, uint32_t j, uint32_t i, uint32_t tag) {
+    using L = Lanes<V>;
     using Vec = typename V::Vec;
-    constexpr uint32_t W = V::kLanes;
-    // The whole blocks: from the first aligned position above j (each takes the top lane of the
-    // block below, which must hold records only, read whole) up to the last aligned end up to i.
-    uint32_t low = j + (W - lane_of<V::kLanes>(tags + j)) % W;
-    if (low == j) {
-        low += W;
-    }
-    if (low < W) {
-        low += W;  // the block below would start before the array
-    }
-    uint32_t p = i;
-    const uint32_t whole_top = i + 1 - lane_of<V::kLanes>(tags + i + 1);  // an aligned end
-    for (; p >= whole_top && p > j; --p) {
-        tags[p] = tags[p - 1];
-    }
-    if (whole_top >= low + W) {
-        Vec upper = V::load(tags + whole_top - W);
-        if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
-            upper = V::prepare_shift(upper);
+    constexpr intptr_t W = V::kLanes;
+    constexpr bool kPrepared = V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks;
+    const intptr_t whole_end = static_cast<intptr_t>(n) - W;  // the highest whole block start
+    const intptr_t low = static_cast<intptr_t>(j) - lane_of<V::kLanes>(tags + j);   // holds j
+    const intptr_t high = static_cast<intptr_t>(i) - lane_of<V::kLanes>(tags + i);  // holds i
+    // A block below the one holding i: it ends below i, so only its start may lie outside the
+    // array (below 0), where those lanes are not read.
+    const auto load_below = [tags](intptr_t at) {
+        return at >= 0 ? V::load(position(tags, at))
+                       : V::load_lanes(position(tags, at), L::from_zero(at));
+    };
+    const auto prepared = [](Vec block) {
+        if constexpr (kPrepared) {
+            return V::prepare_shift(block);
+        } else {
+            return block;
         }
-        uint32_t b = whole_top - W;
-        for (;;) {  // hot loop: insertion shift, the tags' own blocks
-            Vec lower = V::load(tags + b - W);
-            if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
-                lower = V::prepare_shift(lower);
-                V::store(tags + b, V::shift_prepared(upper, lower));
-            } else {
-                V::store(tags + b, V::shift_in(upper, lower));
+    };
+    const auto shifted = [](Vec upper, Vec lower) {
+        if constexpr (kPrepared) {
+            return V::shift_prepared(upper, lower);
+        } else {
+            return V::shift_in(upper, lower);
+        }
+    };
+    // An end block at `at`: its lanes at positions j + 1..i take their lower neighbour's tag (lane
+    // 0's from `lower`, block at - W, which matters only where j lies below the block), lane j's
+    // takes `tag`, the others keep theirs. The lanes a masked load selects hold every neighbour a
+    // moved lane takes (positions j..i - 1 in the block).
+    const auto finish_block = [&](intptr_t at, Vec lower) {
+        const intptr_t first =
+            static_cast<intptr_t>(j) + 1 > at ? static_cast<intptr_t>(j) + 1 - at : 0;
+        const intptr_t last =
+            static_cast<intptr_t>(i) - at < W - 1 ? static_cast<intptr_t>(i) - at : W - 1;
+        const unsigned moving = first > last ? 0u : L::up_to(last) & ~((1u << first) - 1u);
+        const unsigned held =
+            static_cast<intptr_t>(j) >= at ? 1u << (static_cast<intptr_t>(j) - at) : 0u;
+        const unsigned touched = moving | held;
+        uint32_t* const block = position(tags, at);
+        const bool whole = at >= 0 && at <= whole_end;
+        const Vec cur = whole ? V::load(block) : V::load_lanes(block, touched);
+        const Vec result =
+            V::blend(moving, V::blend(held, cur, V::splat(tag)), V::shift_in(cur, lower));
+        if (whole) {
+            V::store(block, kept_whole(result));
+        } else {
+            V::store_lanes(block, result, touched);
+        }
+    };
+    if (high == low) {
+        finish_block(high, V::splat(0));  // lane 0 moves only where j lies below the block
+        return;
+    }
+    const Vec below_high = load_below(high - W);
+    finish_block(high, below_high);
+    if (high - W > low) {
+        constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
+        Vec upper = prepared(below_high);
+        intptr_t b = high - W;  // the next block to store, above low
+        // The blocks whose lower neighbours lie above low, read whole.
+        while (b - kBlocks * W > low) {  // hot loop: insertion shift, the tags' own blocks
+            for (intptr_t q = 0; q < kBlocks; ++q) {
+                const Vec lower = prepared(V::load(position(tags, b - W)));
+                V::store(position(tags, b), shifted(upper, lower));
+                upper = lower;
+                b -= W;
             }
+        }
+        while (b - W > low) {  // hot loop: insertion shift, the tags' own blocks, 1 block
+            const Vec lower = prepared(V::load(position(tags, b - W)));
+            V::store(position(tags, b), shifted(upper, lower));
             upper = lower;
-            if (b < low + W) {
-                break;
-            }
             b -= W;
         }
-        p = low - 1;
+        V::store(position(tags, b), shifted(upper, prepared(load_below(low))));  // b == low + W
     }
-    for (; p > j; --p) {
-        tags[p] = tags[p - 1];
+    finish_block(low, V::splat(0));  // lane 0 does not move: j lies in the block
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted) where the tag array lies in
+// its vector blocks unlike the key array, the tags as kWay says: in the keys' pass with unaligned
+// tag blocks, or the keys alone and then the tags in their own aligned blocks.
+template <class V, UnlikeTags kWay>
+[[gnu::always_inline]] inline void insert_record_tags_apart(uint32_t* keys, uint32_t* tags,
+                                                            uint32_t n, uint32_t i, uint32_t key,
+                                                            uint32_t tag) {
+    if constexpr (kWay == UnlikeTags::kInKeysPass) {
+        insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
+    } else {
+        const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
+        shift_tags_up<V>(tags, n, j, i, tag);
     }
-    tags[j] = tag;
+}
+
+// As insert_record_tags_apart, the way chosen by the insertion's length (kChoices.unlike_tags): a
+// long one where the key long_from positions below is above the held one (i at least
+// straight_shifts, the insertion at least that long).
+template <class V>
+[[gnu::always_inline]] inline void insert_record_unlike_tags(uint32_t* keys, uint32_t* tags,
+                                                             uint32_t n, uint32_t i, uint32_t key,
+                                                             uint32_t tag) {
+    constexpr UnlikeTagsByLength kWays = V::kChoices.unlike_tags;
+    constexpr uint32_t kLongFrom = kWays.long_from;
+    if constexpr (kWays.shorter.value == kWays.longer.value ||
+                  kLongFrom <= V::kChoices.straight_shifts) {
+        insert_record_tags_apart<V, kWays.longer.value>(keys, tags, n, i, key, tag);
+    } else if (i >= kLongFrom && key < keys[i - kLongFrom]) {
+        insert_record_tags_apart<V, kWays.longer.value>(keys, tags, n, i, key, tag);
+    } else {
+        insert_record_tags_apart<V, kWays.shorter.value>(keys, tags, n, i, key, tag);
+    }
 }
 
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
@@ -368,11 +442,8 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
         after_vector = true;
         if (aligned_alike) {
             insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
-        } else if constexpr (V::kChoices.unlike_tags == UnlikeTags::kInKeysPass) {
-            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
         } else {
-            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
-            shift_tags_up<V>(tags, j, i, tag);
+            insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
         }
     }
 }

@@ -39,9 +39,10 @@ constexpr FormChoices kAvx512Choices{
     StraightMovesBelow{4},
     kDefaultGroupLoop,   // the shared default
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
-    // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
-    // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
-    UnlikeTags::kInKeysPass,
+    // In their own blocks whatever the length, the blocks at the ends whole: every 64-byte tag
+    // block at a key block's position straddles two lines (the journal, 2027-01-03, tags in their
+    // own blocks).
+    UnlikeTagsByLength{UnlikeTags::kOwnBlocks, LongInsertion{0}, UnlikeTags::kOwnBlocks},
     // Before the scan, as AVX2 (the short stretch's masked load first).
     MoveEndKeys::kBeforeScan,
 };
