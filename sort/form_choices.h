@@ -115,6 +115,10 @@ enum class UnlikeTags {
     kInKeysPass = 1,
     // After the keys' pass, in blocks aligned to the tag array's own (shift_tags_up).
     kOwnBlocks,
+    // In the keys' pass, in blocks aligned to the tag array's own, each a fixed number of positions
+    // from a whole key block of the pass (below a block either way); the tags of the blocks at the
+    // insertion's ends after it, as kOwnBlocks moves them.
+    kSkewedBlocks,
 };
 
 using RegisterLanes = Count<struct RegisterLanesTag>;

@@ -583,7 +583,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InsertShiftForm);
 // forms' thresholds and a register's widths, the tag array at every position of a 64-byte line
 // against the key array's, sizes at and around block boundaries. The longer shifts reach the
 // loops that take several blocks a step (eight of AVX-512's 16 lanes: 128 records), in the keys'
-// pass and in the tags' own blocks, and their ends one block either side.
+// pass and in the tags' own blocks, their ends one block either side, and the lengths around 256
+// where AVX-512 moves tags apart from the keys the other way (its unlike_tags choice).
 TEST_P(InsertShiftForm, EveryShiftLengthAndPlacementMatchesStraight) {
     const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
@@ -591,8 +592,8 @@ TEST_P(InsertShiftForm, EveryShiftLengthAndPlacementMatchesStraight) {
     for (uint32_t shift = 0; shift <= 72; ++shift) {
         shifts.push_back(shift);
     }
-    for (uint32_t shift : {95u, 96u, 97u, 111u, 112u, 127u, 128u, 129u, 143u, 144u, 145u, 160u,
-                           161u, 176u, 200u, 257u}) {
+    for (uint32_t shift : {95u,  96u,  97u,  111u, 112u, 127u, 128u, 129u, 143u, 144u,
+                           145u, 160u, 161u, 176u, 200u, 255u, 256u, 257u, 300u, 400u}) {
         shifts.push_back(shift);
     }
     for (const uint32_t shift : shifts) {
