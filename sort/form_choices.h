@@ -115,6 +115,10 @@ enum class UnlikeTags {
     kInKeysPass = 1,
     // After the keys' pass, in blocks aligned to the tag array's own (shift_tags_up).
     kOwnBlocks,
+    // In the keys' pass, in blocks aligned to the tag array's own, each a fixed number of positions
+    // from a whole key block of the pass (below a block either way); the tags of the blocks at the
+    // insertion's ends after it, as kOwnBlocks moves them.
+    kSkewedBlocks,
 };
 
 using RegisterLanes = Count<struct RegisterLanesTag>;
@@ -126,6 +130,16 @@ using HeldRecords = Count<struct HeldRecordsTag>;
 using SkimPrefetch = Count<struct SkimPrefetchTag>;
 using StraightMovesBelow = Count<struct StraightMovesBelowTag>;
 using StraightShifts = Count<struct StraightShiftsTag>;
+using LongInsertion = Count<struct LongInsertionTag>;
+
+// The way of UnlikeTags an insertion takes by its length: `shorter` for one that shifts fewer than
+// `long_from` records, `longer` for the others (a long_from at most straight_shifts: `longer` for
+// every vector insertion). The two ways' fixed costs and costs per block differ by form.
+struct UnlikeTagsByLength {
+    Chosen<UnlikeTags> shorter;
+    LongInsertion long_from;
+    Chosen<UnlikeTags> longer;
+};
 
 struct FormChoices {
     // 32-bit lanes of the partitions', the exchange's and the insertion sort's registers.
@@ -155,7 +169,7 @@ struct FormChoices {
     // An insertion that shifts fewer records than this takes the straight form's step (at least
     // 1; 1: every insertion that shifts a record takes the vector path).
     StraightShifts straight_shifts;
-    Chosen<UnlikeTags> unlike_tags;
+    UnlikeTagsByLength unlike_tags;
     Chosen<MoveEndKeys> move_end_keys;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "form_choices.h"
 #include "vector_lanes.h"
@@ -30,6 +31,7 @@ template <class V>
 struct TagBlocks {
     using Vec = typename V::Vec;
     static constexpr bool kMoved = true;
+    static constexpr bool kBulkOnly = false;
     static Vec load(const uint32_t* p) { return V::load(p); }
     static void store(uint32_t* p, Vec v) { V::store(p, v); }
     static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::load_lanes(p, lanes); }
@@ -43,6 +45,7 @@ template <class V>
 struct UnalignedTagBlocks {
     using Vec = typename V::Vec;
     static constexpr bool kMoved = true;
+    static constexpr bool kBulkOnly = false;
     static Vec load(const uint32_t* p) { return V::loadu(p); }
     static void store(uint32_t* p, Vec v) { V::storeu(p, v); }
     static Vec load_lanes(const uint32_t* p, unsigned lanes) { return V::loadu_lanes(p, lanes); }
@@ -55,10 +58,26 @@ template <class V>
 struct NoTags {
     using Vec = typename V::Vec;
     static constexpr bool kMoved = false;
+    static constexpr bool kBulkOnly = false;
     static Vec load(const uint32_t*) { return V::splat(0); }
     static void store(uint32_t*, Vec) {}
     static Vec load_lanes(const uint32_t*, unsigned) { return V::splat(0); }
     static void store_lanes(uint32_t*, Vec, unsigned) {}
+};
+
+// The tags of the keys' pass where the tag array lies in its vector blocks unlike the key array,
+// in blocks aligned to the tag array's own: each whole key block of the bulk (shift_whole_blocks,
+// given the tag array displaced by the skew, below a block either way) moves the tag block that
+// starts `skew` positions from it, where all of that block's tags move. The tags of the blocks the
+// pass takes otherwise (the one holding i, the one holding the stop, those near the array's start)
+// are not moved in it: insert_record_skewed_tags moves them after.
+template <class V>
+struct SkewedTagBlocks {
+    using Vec = typename V::Vec;
+    static constexpr bool kMoved = true;
+    static constexpr bool kBulkOnly = true;
+    static Vec load(const uint32_t* p) { return V::load(p); }
+    static void store(uint32_t* p, Vec v) { V::store(p, v); }
 };
 
 // How the insertion sort's whole blocks take their shifted contents (each position its lower
@@ -113,20 +132,26 @@ struct BlockShift {
 // Every load reads only positions below the blocks already stored. Calls finish(false, moving,
 // all lanes, the block's keys, its tags, shifted keys, shifted tags) for the block that holds the
 // stop and returns true; returns false, b at the first block these loops cannot take, when all
-// moved.
+// moved. With T = SkewedTagBlocks, `tags` is the tag array displaced by the skew and `tag_lag` the
+// positions its blocks lie below the keys' (0 for a skew above): a tag block moves only where all
+// its positions do, and the blocks the loops take start a block higher (the tag block below the
+// lowest then lies in the array, whichever way the skew goes).
 template <class V, class T, class Finish>
 bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t key,
                         typename V::Vec held_key, typename V::Vec cur_keys,
-                        typename V::Vec cur_tags, const Finish& finish) {
+                        typename V::Vec cur_tags, const Finish& finish, intptr_t tag_lag = 0) {
     using L = Lanes<V>;
     using Vec = typename V::Vec;
     using Shift = BlockShift<V, T>;
     constexpr intptr_t W = V::kLanes;
     constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
+    constexpr intptr_t kLowest = Shift::kLowestBlock + (T::kBulkOnly ? W : 0);
+    if constexpr (!T::kBulkOnly) {
+        tag_lag = 0;
+    }
     Shift shift(cur_keys, cur_tags);
-    while (b >=
-           (kBlocks - 1) * W + Shift::kLowestBlock) {  // hot loop: insertion shift, several blocks
-        if (!(keys[b - (kBlocks - 1) * W - 1] > key)) {
+    while (b >= (kBlocks - 1) * W + kLowest) {  // hot loop: insertion shift, several blocks
+        if (!(keys[b - (kBlocks - 1) * W - 1 - tag_lag] > key)) {
             break;  // the stop lies in one of them: the loop below finds it
         }
         for (intptr_t q = 0; q < kBlocks; ++q) {
@@ -138,7 +163,7 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
             b -= W;
         }
     }
-    while (b >= Shift::kLowestBlock) {  // hot loop: insertion shift, 1 block
+    while (b >= kLowest) {  // hot loop: insertion shift, 1 block
         Vec k;
         Vec t;
         shift.next(keys, tags, b, k, t);
@@ -148,7 +173,9 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
             return true;
         }
         V::store(position(keys, b), k);
-        T::store(position(tags, b), t);
+        if (!T::kBulkOnly || keys[b - 1 - tag_lag] > key) {
+            T::store(position(tags, b), t);
+        }
         b -= W;
     }
     return false;
@@ -173,6 +200,13 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
     using L = Lanes<V>;
     using Vec = typename V::Vec;
     constexpr intptr_t W = V::kLanes;
+    // The tags of the blocks taken here rather than in shift_whole_blocks: none for
+    // SkewedTagBlocks, whose tag blocks lie `skew` positions from the key blocks' (the tag block
+    // holding i starts that far from the key block holding i).
+    using PassTags = std::conditional_t<T::kBulkOnly, NoTags<V>, T>;
+    const intptr_t skew = T::kBulkOnly ? static_cast<intptr_t>(lane_of<V::kLanes>(keys + i)) -
+                                             static_cast<intptr_t>(lane_of<V::kLanes>(tags + i))
+                                       : 0;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
@@ -212,11 +246,11 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         stop_position = static_cast<uint32_t>(b) + highest_lane(top_lanes & ~moving);
         if (b >= 0 && b <= whole_end) {
             V::store(position(keys, b), kept_whole(new_keys));
-            T::store(position(tags, b), kept_whole(new_tags));
+            PassTags::store(position(tags, b), kept_whole(new_tags));
         } else {
             const unsigned records = top_lanes & L::from_zero(b);
             V::store_lanes(position(keys, b), new_keys, records);
-            T::store_lanes(position(tags, b), new_tags, records);
+            PassTags::store_lanes(position(tags, b), new_tags, records);
         }
     };
     for (;;) {
@@ -227,18 +261,18 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         const bool whole = b >= 0 && b <= whole_end;
         const Vec cur_keys =
             whole ? V::load(position(keys, b)) : V::load_lanes(position(keys, b), lanes);
-        const Vec cur_tags =
-            whole ? T::load(position(tags, b)) : T::load_lanes(position(tags, b), lanes);
+        const Vec cur_tags = whole ? PassTags::load(position(tags, b))
+                                   : PassTags::load_lanes(position(tags, b), lanes);
         const intptr_t lower_start = b - W;
         const unsigned lower_lanes = L::from_zero(lower_start);
         Vec lower_keys = cur_keys;
         Vec lower_tags = cur_tags;
         if (lower_lanes == L::kAll) {
             lower_keys = V::load(position(keys, lower_start));
-            lower_tags = T::load(position(tags, lower_start));
+            lower_tags = PassTags::load(position(tags, lower_start));
         } else if (lower_lanes != 0) {
             lower_keys = V::load_lanes(position(keys, lower_start), lower_lanes);
-            lower_tags = T::load_lanes(position(tags, lower_start), lower_lanes);
+            lower_tags = PassTags::load_lanes(position(tags, lower_start), lower_lanes);
         }
         const Vec shifted_keys = V::shift_in(cur_keys, lower_keys);
         const Vec shifted_tags = V::shift_in(cur_tags, lower_tags);
@@ -253,74 +287,204 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         // records.
         if (top == L::kAll) {
             V::store(position(keys, b), shifted_keys);
-            T::store(position(tags, b), shifted_tags);
+            PassTags::store(position(tags, b), shifted_tags);
         } else if (whole) {
             V::store(position(keys, b), kept_whole(V::blend(moving, cur_keys, shifted_keys)));
-            T::store(position(tags, b), kept_whole(V::blend(moving, cur_tags, shifted_tags)));
+            PassTags::store(position(tags, b),
+                            kept_whole(V::blend(moving, cur_tags, shifted_tags)));
         } else {
             V::store_lanes(position(keys, b), shifted_keys, moving);
-            T::store_lanes(position(tags, b), shifted_tags, moving);
+            PassTags::store_lanes(position(tags, b), shifted_tags, moving);
         }
         b = lower_start;
         top = L::kAll;
-        if (shift_whole_blocks<V, T>(keys, tags, b, key, held_key, lower_keys, lower_tags,
-                                     finish)) {
+        if constexpr (T::kBulkOnly) {
+            // The bulk's first tag block, the one below the tag block holding i (or, further
+            // down, skew positions from the key block below b), where it lies in the array.
+            const Vec bulk_tags = lower_lanes == L::kAll && lower_start + skew >= 0
+                                      ? T::load(position(tags, lower_start + skew))
+                                      : V::splat(0);
+            if (shift_whole_blocks<V, T>(keys, position(tags, skew), b, key, held_key, lower_keys,
+                                         bulk_tags, finish, skew < 0 ? -skew : 0)) {
+                return stop_position;
+            }
+        } else if (shift_whole_blocks<V, T>(keys, tags, b, key, held_key, lower_keys, lower_tags,
+                                            finish)) {
             return stop_position;
         }
     }
 }
 
-// The tags of positions j..i-1 each moved one position up (j < i), and `tag` written at j: the
-// tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
-// vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
-// The positions above the highest whole block and below the lowest move one at a time, as the
-// straight form moves them: a partial block's masked load would wait for the masked store of the
-// insertion before (which it cannot take its data from), and the lane-by-lane stand-ins for
-// these go through memory besides.
+// An end block of a tag shift at `at` (the block holding i, or j, or both): its lanes at positions
+// j + 1..i take their lower neighbour's tag (lane 0's from `lower`'s top lane, which matters only
+// where j lies below the block), lane j's takes `tag`, the others keep theirs. Stored whole where
+// the block lies wholly in the array (0..n-1), as the keys' pass stores its blocks: whole stores
+// are what the next insertion's loads of the same block can take their data from while they are
+// in flight, which a masked store is not. Otherwise by lane mask, the selected lanes holding every
+// neighbour a moved lane takes (positions j..i - 1 in the block).
 template <class V>
-void shift_tags_up(uint32_t* tags, uint32_t j, uint32_t i, uint32_t tag) {
+[[gnu::always_inline]] inline void finish_tag_block(uint32_t* tags, uint32_t n, intptr_t at,
+                                                    uint32_t j, uint32_t i, uint32_t tag,
+                                                    typename V::Vec lower) {
+    using L = Lanes<V>;
     using Vec = typename V::Vec;
-    constexpr uint32_t W = V::kLanes;
-    // The whole blocks: from the first aligned position above j (each takes the top lane of the
-    // block below, which must hold records only, read whole) up to the last aligned end up to i.
-    uint32_t low = j + (W - lane_of<V::kLanes>(tags + j)) % W;
-    if (low == j) {
-        low += W;
+    constexpr intptr_t W = V::kLanes;
+    const intptr_t stop = static_cast<intptr_t>(j);
+    const intptr_t first = stop + 1 > at ? stop + 1 - at : 0;
+    const intptr_t last =
+        static_cast<intptr_t>(i) - at < W - 1 ? static_cast<intptr_t>(i) - at : W - 1;
+    const unsigned moving = first > last ? 0u : L::up_to(last) & ~((1u << first) - 1u);
+    const unsigned held = stop >= at ? 1u << (stop - at) : 0u;
+    const unsigned touched = moving | held;
+    uint32_t* const block = position(tags, at);
+    const bool whole = at >= 0 && at <= static_cast<intptr_t>(n) - W;
+    const Vec cur = whole ? V::load(block) : V::load_lanes(block, touched);
+    const Vec result =
+        V::blend(moving, V::blend(held, cur, V::splat(tag)), V::shift_in(cur, lower));
+    if (whole) {
+        V::store(block, kept_whole(result));
+    } else {
+        V::store_lanes(block, result, touched);
     }
-    if (low < W) {
-        low += W;  // the block below would start before the array
-    }
-    uint32_t p = i;
-    const uint32_t whole_top = i + 1 - lane_of<V::kLanes>(tags + i + 1);  // an aligned end
-    for (; p >= whole_top && p > j; --p) {
-        tags[p] = tags[p - 1];
-    }
-    if (whole_top >= low + W) {
-        Vec upper = V::load(tags + whole_top - W);
-        if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
-            upper = V::prepare_shift(upper);
+}
+
+// The tags of positions j..i-1 each moved one position up (j <= i < n), and `tag` written at j:
+// the tags' part of an insertion whose keys have moved, in blocks aligned to the tag array's own
+// vector blocks, so that no access straddles two of its cache lines wherever the key array lies.
+// The blocks between the one holding i and the one holding j move whole, from the top down, the
+// form's way (kChoices.insertion_shift), kChoices.insertion_blocks at a time as the keys' pass
+// goes; the two end blocks (one, if both lie in it) by finish_tag_block.
+template <class V>
+[[gnu::always_inline]] inline void shift_tags_up(uint32_t* tags, uint32_t n, uint32_t j, uint32_t i,
+                                                 uint32_t tag) {
+    using L = Lanes<V>;
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    constexpr bool kPrepared = V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks;
+    const intptr_t low =
+        static_cast<intptr_t>(j) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + j));  // holds j
+    const intptr_t high =
+        static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));  // holds i
+    // A block below the one holding i: it ends below i, so only its start may lie outside the
+    // array (below 0), where those lanes are not read.
+    const auto load_below = [tags](intptr_t at) {
+        return at >= 0 ? V::load(position(tags, at))
+                       : V::load_lanes(position(tags, at), L::from_zero(at));
+    };
+    const auto prepared = [](Vec block) {
+        if constexpr (kPrepared) {
+            return V::prepare_shift(block);
+        } else {
+            return block;
         }
-        uint32_t b = whole_top - W;
-        for (;;) {  // hot loop: insertion shift, the tags' own blocks
-            Vec lower = V::load(tags + b - W);
-            if constexpr (V::kChoices.insertion_shift == InsertionShift::kAlignedBlocks) {
-                lower = V::prepare_shift(lower);
-                V::store(tags + b, V::shift_prepared(upper, lower));
-            } else {
-                V::store(tags + b, V::shift_in(upper, lower));
+    };
+    const auto shifted = [](Vec upper, Vec lower) {
+        if constexpr (kPrepared) {
+            return V::shift_prepared(upper, lower);
+        } else {
+            return V::shift_in(upper, lower);
+        }
+    };
+    if (high == low) {
+        finish_tag_block<V>(tags, n, high, j, i, tag, V::splat(0));  // lane 0 keeps its tag
+        return;
+    }
+    const Vec below_high = load_below(high - W);
+    finish_tag_block<V>(tags, n, high, j, i, tag, below_high);
+    if (high - W > low) {
+        constexpr intptr_t kBlocks = V::kChoices.insertion_blocks;
+        Vec upper = prepared(below_high);
+        intptr_t b = high - W;  // the next block to store, above low
+        // The blocks whose lower neighbours lie above low, read whole.
+        while (b - kBlocks * W > low) {  // hot loop: insertion shift, the tags' own blocks
+            for (intptr_t q = 0; q < kBlocks; ++q) {
+                const Vec lower = prepared(V::load(position(tags, b - W)));
+                V::store(position(tags, b), shifted(upper, lower));
+                upper = lower;
+                b -= W;
             }
+        }
+        while (b - W > low) {  // hot loop: insertion shift, the tags' own blocks, 1 block
+            const Vec lower = prepared(V::load(position(tags, b - W)));
+            V::store(position(tags, b), shifted(upper, lower));
             upper = lower;
-            if (b < low + W) {
-                break;
-            }
             b -= W;
         }
-        p = low - 1;
+        V::store(position(tags, b), shifted(upper, prepared(load_below(low))));  // b == low + W
     }
-    for (; p > j; --p) {
-        tags[p] = tags[p - 1];
+    finish_tag_block<V>(tags, n, low, j, i, tag, V::splat(0));  // j lies in the block
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted) where the tag array lies in
+// its vector blocks unlike the key array, keys and tags in one pass (UnlikeTags::kSkewedBlocks):
+// the bulk's whole key blocks each move a tag block aligned to the tag array's own
+// (SkewedTagBlocks). The tags that pass leaves follow as shift_tags_up moves them: those of the
+// tag block holding i (its lane 0 taking the tag below it as it was before the pass) and those
+// from j up to the lowest tag block the pass moved.
+template <class V>
+void insert_record_skewed_tags(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t i, uint32_t key,
+                               uint32_t tag) {
+    using Vec = typename V::Vec;
+    constexpr intptr_t W = V::kLanes;
+    constexpr intptr_t kLowest = BlockShift<V, SkewedTagBlocks<V>>::kLowestBlock + W;
+    const intptr_t key_top =
+        static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
+    const intptr_t tag_top =
+        static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(tags + i));
+    const intptr_t skew = tag_top - key_top;
+    // The tag block below the one holding i as it was, whose top lane that block's lane 0 takes:
+    // loaded whole, as the insertion before stored it (a scalar load could not take its data from
+    // that store while it is in flight).
+    const Vec below_top = tag_top >= W ? V::load(position(tags, tag_top - W)) : V::splat(0);
+    const uint32_t j = insert_record_vec<V, SkewedTagBlocks<V>>(keys, tags, n, i, key, tag);
+    // The pass moved the tag block of each key block b of its bulk (below key_top, from kLowest
+    // up) whose positions all moved (j < b) and whose tag block's did (j < b + skew): the lowest
+    // such b is the first above j + lag, from kLowest up, in line with key_top.
+    const intptr_t above = static_cast<intptr_t>(j) + (skew < 0 ? -skew : 0) + 1;
+    const intptr_t from = above > kLowest ? above : kLowest;
+    const intptr_t lowest_bulk = from + ((key_top - from) % W + W) % W;
+    if (lowest_bulk <= key_top - W) {
+        finish_tag_block<V>(tags, n, tag_top, j, i, tag, below_top);
+        shift_tags_up<V>(tags, n, j, static_cast<uint32_t>(lowest_bulk + skew - 1), tag);
+    } else {
+        shift_tags_up<V>(tags, n, j, i, tag);
     }
-    tags[j] = tag;
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted) where the tag array lies in
+// its vector blocks unlike the key array, the tags as kWay says: in the keys' pass with unaligned
+// tag blocks, or the keys alone and then the tags in their own aligned blocks.
+template <class V, UnlikeTags kWay>
+[[gnu::always_inline]] inline void insert_record_tags_apart(uint32_t* keys, uint32_t* tags,
+                                                            uint32_t n, uint32_t i, uint32_t key,
+                                                            uint32_t tag) {
+    if constexpr (kWay == UnlikeTags::kInKeysPass) {
+        insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
+    } else if constexpr (kWay == UnlikeTags::kSkewedBlocks) {
+        insert_record_skewed_tags<V>(keys, tags, n, i, key, tag);
+    } else {
+        const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
+        shift_tags_up<V>(tags, n, j, i, tag);
+    }
+}
+
+// As insert_record_tags_apart, the way chosen by the insertion's length (kChoices.unlike_tags): a
+// long one where the key long_from positions below is above the held one (i at least
+// straight_shifts, the insertion at least that long).
+template <class V>
+[[gnu::always_inline]] inline void insert_record_unlike_tags(uint32_t* keys, uint32_t* tags,
+                                                             uint32_t n, uint32_t i, uint32_t key,
+                                                             uint32_t tag) {
+    constexpr UnlikeTagsByLength kWays = V::kChoices.unlike_tags;
+    constexpr uint32_t kLongFrom = kWays.long_from;
+    if constexpr (kWays.shorter.value == kWays.longer.value ||
+                  kLongFrom <= V::kChoices.straight_shifts) {
+        insert_record_tags_apart<V, kWays.longer.value>(keys, tags, n, i, key, tag);
+    } else if (i >= kLongFrom && key < keys[i - kLongFrom]) {
+        insert_record_tags_apart<V, kWays.longer.value>(keys, tags, n, i, key, tag);
+    } else {
+        insert_record_tags_apart<V, kWays.shorter.value>(keys, tags, n, i, key, tag);
+    }
 }
 
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
@@ -368,11 +532,8 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
         after_vector = true;
         if (aligned_alike) {
             insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
-        } else if constexpr (V::kChoices.unlike_tags == UnlikeTags::kInKeysPass) {
-            insert_record_vec<V, UnalignedTagBlocks<V>>(keys, tags, n, i, key, tag);
         } else {
-            const uint32_t j = insert_record_vec<V, NoTags<V>>(keys, tags, n, i, key, tag);
-            shift_tags_up<V>(tags, j, i, tag);
+            insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
         }
     }
 }

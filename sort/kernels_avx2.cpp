@@ -40,9 +40,9 @@ constexpr FormChoices kAvx2Choices{
     // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
-    // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
-    // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
-    UnlikeTags::kInKeysPass,
+    // In their own blocks whatever the length, the blocks at the ends whole: as fast or faster than
+    // in the keys' pass at every length timed (the journal, 2027-01-03, tags in their own blocks).
+    UnlikeTagsByLength{UnlikeTags::kOwnBlocks, LongInsertion{0}, UnlikeTags::kOwnBlocks},
     // Before the scan: the next move's vector loads find them in the cache (short moves of
     // neighbouring stretches, as organ pipes one step off make, were slower than straight).
     MoveEndKeys::kBeforeScan,

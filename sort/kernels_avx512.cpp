@@ -39,9 +39,12 @@ constexpr FormChoices kAvx512Choices{
     StraightMovesBelow{4},
     kDefaultGroupLoop,   // the shared default
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
-    // In the keys' pass: the tags' own blocks won only on long insertions (100000 records) and lost
-    // on the shorter ones of 10000 (docs/journal/2027-01-03-insertions-short-and-tags-apart.md).
-    UnlikeTags::kInKeysPass,
+    // Never in the keys' pass at the key blocks' positions: every 64-byte tag block there straddles
+    // two lines. Below 256 records in their own blocks after the keys' pass (the blocks at the ends
+    // whole); from 256 on in the keys' pass in blocks skewed to the tag array's own lines, whose
+    // ends cost more but which saves the second pass (the journal, 2027-01-03, tags in their own
+    // blocks).
+    UnlikeTagsByLength{UnlikeTags::kOwnBlocks, LongInsertion{256}, UnlikeTags::kSkewedBlocks},
     // Before the scan, as AVX2 (the short stretch's masked load first).
     MoveEndKeys::kBeforeScan,
 };

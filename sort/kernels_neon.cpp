@@ -29,9 +29,11 @@ constexpr FormChoices kNeonChoices{
     kNoSkimPrefetch,          // the shared default
     // The shared default: NEON's moves are not timed here (the build runs only under an emulator).
     kDefaultStraightMovesBelow,
-    kDefaultGroupLoop,        // the shared default
-    kDefaultStraightShifts,   // the shared default
-    UnlikeTags::kInKeysPass,  // NEON loads and stores take any address of a 32-bit word
+    kDefaultGroupLoop,       // the shared default
+    kDefaultStraightShifts,  // the shared default
+    // In the keys' pass whatever the length: NEON loads and stores take any address of a 32-bit
+    // word.
+    UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
     MoveEndKeys::kAfterScan,  // as before: not timed on NEON hardware
 };
 

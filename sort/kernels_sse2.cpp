@@ -40,8 +40,9 @@ constexpr FormChoices kSse2Choices{
     // too, most where most groups hold a chain record (2 and 16 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
     StraightShifts{22},  // where its vector path starts to pay (the journal, 2027-01-03)
-    // An unaligned 16-byte block straddles a cache line one time in four.
-    UnlikeTags::kInKeysPass,
+    // In the keys' pass whatever the length: an unaligned 16-byte block straddles a cache line one
+    // time in four, and the tags' own blocks, a second pass, were slower from 64 records on.
+    UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
     // Before the scan: the next move's vector loads find them in the cache.
     MoveEndKeys::kBeforeScan,
 };

@@ -1,10 +1,13 @@
 // The insertion sort's cost by the length of its insertions: each form on inputs where every
 // insertion shifts exactly S records (S keys above all others first, then ascending keys below
-// them), S = 0..64, named insert_sort_FORM/shift_S/RECORDS. The counter ns_per_insertion is the
-// time per record; a vector form against the straight one at each S shows where its vector path
-// starts to pay, the figure each form's straight_shifts choice is measured by. The tag array lies
-// as the suite's (SORTBENCH_TAG_OFFSET, in the JSON's context as tag_offset_bytes).
+// them), S = 0..64 and longer ones up to 4096, named insert_sort_FORM/shift_S/RECORDS. The counter
+// ns_per_insertion is the time per record; a vector form against the straight one at each S shows
+// where its vector path starts to pay, the figure each form's straight_shifts choice is measured
+// by. The tag array lies as the suite's (SORTBENCH_TAG_OFFSET, in the JSON's context as
+// tag_offset_bytes); at an offset unlike the keys', the lengths where the tags' own blocks start to
+// pay (own_tag_blocks_from).
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,14 @@
 
 namespace {
 
+// Every length up to kMostShift, then these longer ones.
 constexpr uint32_t kMostShift = 64;
+constexpr uint32_t kLongShifts[] = {80, 96, 128, 192, 256, 384, 512, 1024, 2048, 4096};
 
 TestSet every_insertion_shifts(uint32_t shift, uint32_t n) {
     TestSet set{std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
     for (uint32_t i = 0; i < n; ++i) {
-        set.keys[i] = i < shift ? 0xFFFFFF00u + i : i;
+        set.keys[i] = i < shift ? 0x80000000u + i : i;  // records below 2^31
         set.tags[i] = i;
     }
     return set;
@@ -59,7 +64,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const InsertSortFn sort = form.insert_sort;
+        std::vector<uint32_t> shifts;
         for (uint32_t shift = 0; shift <= kMostShift; ++shift) {
+            shifts.push_back(shift);
+        }
+        shifts.insert(shifts.end(), std::begin(kLongShifts), std::end(kLongShifts));
+        for (const uint32_t shift : shifts) {
             benchmark::RegisterBenchmark(
                 (std::string("insert_sort_") + form.name + "/shift_" + std::to_string(shift))
                     .c_str(),
