@@ -508,33 +508,39 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     uint32_t straight_key = 0;  // keys[i - kStraight], when after_vector
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t key = keys[i];
-        const uint32_t below = after_vector ? below_key : keys[i - 1];
+        const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
         if (!(key < below)) {
             after_vector = false;
             continue;  // nothing moves: the record stays where it is
         }
         const uint32_t tag = tags[i];
-        if (i < kStraight || !(key < (after_vector ? straight_key : keys[i - kStraight]))) {
-            // The straight step: fewer than kStraight records pass.
-            after_vector = false;
-            uint32_t j = i;
-            while (j > 0 && key < keys[j - 1]) {
-                keys[j] = keys[j - 1];
-                tags[j] = tags[j - 1];
-                --j;
+        // The hints place code, they do not say how often each path runs: with them the compiler
+        // lays the straight step out as the loop's fall-through, its loop aligned as the straight
+        // form's is. Without them it went to the function's end, with a taken branch there and
+        // back, its loop unaligned, and ran slower than the same instructions in the straight form.
+        if (i >= kStraight && key < (after_vector ? straight_key : keys[i - kStraight]))
+            [[unlikely]] {
+            // kStraight records or more pass: the vector path.
+            straight_key = after_vector ? straight_key : keys[i - kStraight];
+            below_key = below;
+            after_vector = true;
+            if (aligned_alike) {
+                insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
+            } else {
+                insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
             }
-            keys[j] = key;
-            tags[j] = tag;
             continue;
         }
-        straight_key = after_vector ? straight_key : keys[i - kStraight];
-        below_key = below;
-        after_vector = true;
-        if (aligned_alike) {
-            insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
-        } else {
-            insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
+        // The straight step: fewer than kStraight records pass.
+        after_vector = false;
+        uint32_t j = i;
+        while (j > 0 && key < keys[j - 1]) {
+            keys[j] = keys[j - 1];
+            tags[j] = tags[j - 1];
+            --j;
         }
+        keys[j] = key;
+        tags[j] = tag;
     }
 }
 
