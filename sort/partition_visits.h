@@ -178,6 +178,16 @@ struct VectorPolicy {
                                              uint32_t last) {
         replace_vec<typename V::MoveRegisters, true>(keys, tags, first, last);
     }
+    // The moves of the visits' steps: the same, with the stretches of at most one position in
+    // place.
+    [[gnu::always_inline]] static void step_left(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                                 uint32_t last) {
+        replace_vec<typename V::MoveRegisters, false, true>(keys, tags, first, last);
+    }
+    [[gnu::always_inline]] static void step_right(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                                  uint32_t last) {
+        replace_vec<typename V::MoveRegisters, true, true>(keys, tags, first, last);
+    }
 };
 
 // VectorPolicy's visits and exchange with other moves, called through pointers (the form table's
@@ -186,6 +196,12 @@ template <class V>
 struct VectorPolicyWithMoves : PointerMoves, VectorPolicy<V> {
     using PointerMoves::left;
     using PointerMoves::right;
+    void step_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        left_fn(keys, tags, first, last);
+    }
+    void step_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) const {
+        right_fn(keys, tags, first, last);
+    }
     using VectorPolicy<V>::kVisitsAhead;
     using VectorPolicy<V>::exchange_blocks;
 };

@@ -19,7 +19,9 @@ namespace {
 //   each side at a time, before the straight visits take the rest (partition_range's one vector
 //   block). Such a policy also has kVisitLanes (at most 16), visit (below), and kSkims: whether
 //   it passes over the steps that move nothing with skim_ordered and skim (partition_visits.h,
-//   VectorPolicy). The straight policies (StraightVisits) visit one position at a time.
+//   VectorPolicy), and step_left and step_right: the moves the steps' collects make, with the
+//   same result as left and right. The straight policies (StraightVisits) visit one position at
+//   a time.
 
 // What a policy's visit(keys, mid, distance, pivot_key, last_left_key, last_right_key) gives for
 // one step, k < kVisitLanes (at most 16): the positions mid - (distance + k) whose key is above
@@ -33,34 +35,103 @@ struct VisitedKeys {
     bool right_in_order;
 };
 
-// Bit l of x (l < 16) at bit 2l of the result.
-inline uint32_t spread_bits(unsigned x) {
-    uint32_t v = x & 0xFFFFu;
-    v = (v | v << 8) & 0x00FF00FFu;
-    v = (v | v << 4) & 0x0F0F0F0Fu;
-    v = (v | v << 2) & 0x33333333u;
-    v = (v | v << 1) & 0x55555555u;
-    return v;
+// The two sides' masks of a step of W lanes (each below bit W, W at most 16) interleaved: bit k
+// of `left` at bit 2k, bit k of `right` at bit 2k + 1. A step of many misplaced records makes a
+// move for each, so this stands between the visit and its first move: it takes only the rounds
+// the lane count needs, and up to eight lanes spreads both masks at once in the two halves of
+// one word (up to 16, in a 64-bit build, of a 64-bit word).
+template <uint32_t W>
+[[gnu::always_inline]] inline uint32_t interleave_sides(unsigned left, unsigned right) {
+    static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+    if constexpr (W <= 8) {
+        uint32_t v = left | right << 16;  // each half spread to 16 bits in place
+        if constexpr (W > 4) {
+            v = (v | v << 4) & 0x0F0F0F0Fu;
+        }
+        if constexpr (W > 2) {
+            v = (v | v << 2) & 0x33333333u;
+        }
+        if constexpr (W > 1) {
+            v = (v | v << 1) & 0x55555555u;
+        }
+        return (v & 0xFFFFu) | (v >> 16) << 1;
+    } else if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t)) {
+        uint64_t v = left | uint64_t{right} << 32;  // the same in the halves of a 64-bit word
+        v = (v | v << 8) & 0x00FF00FF00FF00FFu;
+        v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Fu;
+        v = (v | v << 2) & 0x3333333333333333u;
+        v = (v | v << 1) & 0x5555555555555555u;
+        return static_cast<uint32_t>(v) | static_cast<uint32_t>(v >> 32) << 1;
+    } else {
+        // A 32-bit target: each mask in a word of its own.
+        auto spread = [](unsigned x) {
+            uint32_t v = x;
+            v = (v | v << 8) & 0x00FF00FFu;
+            v = (v | v << 4) & 0x0F0F0F0Fu;
+            v = (v | v << 2) & 0x33333333u;
+            v = (v | v << 1) & 0x55555555u;
+            return v;
+        };
+        return spread(left) | spread(right) << 1;
+    }
 }
 
-// See collect_misplaced in sort.h.
-template <class Moves>
-void collect_with(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
-                  uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo, uint32_t hi) {
+// See collect_misplaced in sort.h. The body, always inlined: a vector form's partition
+// (kVisitsAhead) calls it for every misplaced record, its steps with kInStep, which takes the
+// policy's step moves (step_left, step_right); with those inlined GCC would otherwise call it out
+// of line, which slowed random keys. The straight partitions call collect_with, inlined as the
+// compiler chooses.
+template <bool kInStep, class Moves>
+[[gnu::always_inline]] inline void collect_inlined(const Moves& moves, uint32_t* keys,
+                                                   uint32_t* tags, uint32_t pos, bool right_side,
+                                                   uint32_t& left_boundary,
+                                                   uint32_t& right_boundary, uint32_t lo,
+                                                   uint32_t hi) {
     if (right_side) {
         if (pos > right_boundary) {
-            moves.left(keys, tags, right_boundary, pos);
+            if constexpr (kInStep) {
+                moves.step_left(keys, tags, right_boundary, pos);
+            } else {
+                moves.left(keys, tags, right_boundary, pos);
+            }
         }
         if (right_boundary < hi) {
             ++right_boundary;
         }
     } else {
         if (pos < left_boundary) {
-            moves.right(keys, tags, pos, left_boundary);
+            if constexpr (kInStep) {
+                moves.step_right(keys, tags, pos, left_boundary);
+            } else {
+                moves.right(keys, tags, pos, left_boundary);
+            }
         }
         if (left_boundary > lo) {
             --left_boundary;
         }
+    }
+}
+
+template <class Moves>
+void collect_with(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t pos, bool right_side,
+                  uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo, uint32_t hi) {
+    collect_inlined<false>(moves, keys, tags, pos, right_side, left_boundary, right_boundary, lo,
+                           hi);
+}
+
+// The collect of the straight visits: always inlined for a vector form, as the compiler chooses
+// for the straight ones.
+template <class Moves>
+[[gnu::always_inline]] inline void collect_visited(const Moves& moves, uint32_t* keys,
+                                                   uint32_t* tags, uint32_t pos, bool right_side,
+                                                   uint32_t& left_boundary,
+                                                   uint32_t& right_boundary, uint32_t lo,
+                                                   uint32_t hi) {
+    if constexpr (Moves::kVisitsAhead) {
+        collect_inlined<false>(moves, keys, tags, pos, right_side, left_boundary, right_boundary,
+                               lo, hi);
+    } else {
+        collect_with(moves, keys, tags, pos, right_side, left_boundary, right_boundary, lo, hi);
     }
 }
 
@@ -264,8 +335,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 right &= ~0u << run;
             }
             // Bit 2k: the left position at distance + k; bit 2k + 1: the right one.
-            uint32_t misplaced =
-                (left | right) != 0 ? spread_bits(left) | spread_bits(right) << 1 : 0;
+            uint32_t misplaced = (left | right) != 0 ? interleave_sides<W>(left, right) : 0;
             skims = misplaced == 0;
             while (misplaced != 0) {  // hot loop: misplaced record
                 const unsigned bit = static_cast<unsigned>(__builtin_ctz(misplaced));
@@ -273,12 +343,12 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 const uint32_t d = distance + (bit >> 1);
                 if ((bit & 1u) != 0) {
                     ++R;
-                    collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary,
-                                 lo, hi);
+                    collect_inlined<true>(moves, keys, tags, mid + d, true, left_boundary,
+                                          right_boundary, lo, hi);
                 } else {
                     ++L;
-                    collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary,
-                                 lo, hi);
+                    collect_inlined<true>(moves, keys, tags, mid - d, false, left_boundary,
+                                          right_boundary, lo, hi);
                 }
             }
             distance += W;
@@ -295,7 +365,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
             last_left_key = v;
             if (v > pivot_key) {
                 ++L;
-                collect_with(moves, keys, tags, pos, false, left_boundary, right_boundary, lo, hi);
+                collect_visited(moves, keys, tags, pos, false, left_boundary, right_boundary, lo,
+                                hi);
             }
         } else {
             const uint32_t pos = mid + distance;
@@ -306,7 +377,8 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
             last_right_key = v;
             if (v < pivot_key) {
                 ++R;
-                collect_with(moves, keys, tags, pos, true, left_boundary, right_boundary, lo, hi);
+                collect_visited(moves, keys, tags, pos, true, left_boundary, right_boundary, lo,
+                                hi);
             }
             ++distance;
         }

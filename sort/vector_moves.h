@@ -186,16 +186,34 @@ template <bool kScanUp>
     tags[to] = carried_tag;
 }
 
+// The move of an empty stretch (last == first + 1): the two neighbours exchanged, as the
+// straight move leaves them, in place. A partition whose misplaced records lie every other
+// position (two ascending runs, an organ pipe one key off) makes one for each of them.
+[[gnu::always_inline]] inline void swap_neighbours(uint32_t* keys, uint32_t* tags, uint32_t first) {
+    const uint32_t key = keys[first];
+    const uint32_t tag = tags[first];
+    keys[first] = keys[first + 1];
+    tags[first] = tags[first + 1];
+    keys[first + 1] = key;
+    tags[first + 1] = tag;
+}
+
 template <class V, bool kScanUp>
 void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 
 // The two moves as the partitions call them, inlined there: a stretch shorter than the form's
-// straight_moves_below by the straight loop, any other by the vector scan. The length is known
-// before either call, so the choice costs one compare and neither's set-up.
-template <class V, bool kScanUp>
+// straight_moves_below by the straight loop, any other by the vector scan; with kTinyInlined
+// (the moves of the vector visits' steps, where a partition with many misplaced records makes
+// most of its moves), a stretch of at most one position by tiny_move, in place. The length is
+// known before either call, so the choice costs one compare and neither's set-up. The partition's
+// other moves (the straight visits' and the last one) keep the calls: with tiny_move in them too,
+// the partitions took more registers and moves of 7 to 15 positions went slower.
+template <class V, bool kScanUp, bool kTinyInlined = false>
 [[gnu::always_inline]] inline void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first,
                                                uint32_t last) {
-    if (last - first - 1 < V::kChoices.straight_moves_below) {
+    if (kTinyInlined && last - first == 1) {
+        swap_neighbours(keys, tags, first);
+    } else if (last - first - 1 < V::kChoices.straight_moves_below) {
         straight_move<kScanUp>(keys, tags, first, last);
     } else {
         scan_move<V, kScanUp>(keys, tags, first, last);

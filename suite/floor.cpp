@@ -168,6 +168,12 @@ struct ObservingMoves {
             static_cast<uint32_t>(std::count(keys + first + 1, keys + last + 1, keys[last])));
         replace_right_straight(keys, tags, first, last);
     }
+    static void step_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        left(keys, tags, first, last);
+    }
+    static void step_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+        right(keys, tags, first, last);
+    }
     static VisitedKeys visit(const uint32_t* keys, uint32_t mid, uint32_t distance,
                              uint32_t pivot_key, uint32_t last_left_key, uint32_t last_right_key) {
         // Each partition's search starts at distance 1 and goes outward one step per call.
