@@ -120,6 +120,9 @@ def rows_of(runs):
     if straight["form"] != "straight":
         raise SweepError("the first run must be the straight form's")
     references = {cell_key(c): c["ms"] for c in straight["cells"]}
+    # The sorts' operations are the same on every form (each makes the straight form's): their
+    # sizes are the straight run's counts.
+    counts = {cell_key(c): (mean_stretch(c), mean_shift(c)) for c in straight["cells"]}
     order = [cell_key(c) for c in straight["cells"]]
     by_form = [(run["form"], {cell_key(c): c for c in run["cells"]}) for run in runs]
     for form, cells in by_form[1:]:
@@ -159,8 +162,8 @@ def rows_of(runs):
                 "insert_straight_ms": insert_straight[0],
                 "replace_straight_ms": replace_straight[0],
                 "replace_moves": cell.get("replace_moves"),
-                "replace_mean_stretch": mean_stretch(cell),
-                "insert_mean_shift": mean_shift(cell),
+                "replace_mean_stretch": counts[key][0],
+                "insert_mean_shift": counts[key][1],
                 "recipe": cell["recipe"],
             }
             for name, value in reference_ms.items():
