@@ -465,11 +465,11 @@ def command_lines(options):
     rows = load(options.sweep)["cells"]
     results = check_lines(rows, options.min_straight_ms)
     print(f"Cells whose straight sort takes {options.min_straight_ms} ms or more.\n")
-    print("| line | form | cells | below | worst below per family (value, records: ratio) |")
+    print("| line | form | cells | below | worst below per family (value, records: figure) |")
     print("|---|---|---|---|---|")
     for (sort, name, column, least, condition), form, checked, below, worst in results:
         text = "; ".join(f"{r['family']} {r['parameter']}={r['value']}, {r['records']}: "
-                         f"{r[column]:.2f}" for r in worst)
+                         f"{r[column]:.3f}" for r in worst)
         print(f"| {name} | {form} | {len(checked)} | {len(below)} | {text} |")
     total = sum(len(below) for *_, below, _ in results)
     print(f"\n{total} cells below a line")

@@ -162,13 +162,13 @@ expect_lines_row() {
 }
 # Per line and form: the cells checked, those below, the worst below of each family (the worst
 # first). Values on a line hold it (2.0 on the 2x line, 1.0 on the 1x line).
-expect_lines_row "| replace 1.2x straight | avx2 | 3 | 2 | zipf_keys s=0.5, 100: 1.00; distinct_keys k=2, 200: 1.00 |"
+expect_lines_row "| replace 1.2x straight | avx2 | 3 | 2 | zipf_keys s=0.5, 100: 1.000; distinct_keys k=2, 200: 1.000 |"
 expect_lines_row "| replace 1.2x straight | avx512 | 3 | 0 |  |"
-expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx2 | 2 | 1 | zipf_keys s=0.5, 100: 1.00 |"
-expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx512 | 2 | 1 | distinct_keys k=2, 100: 1.80 |"
+expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx2 | 2 | 1 | zipf_keys s=0.5, 100: 1.000 |"
+expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx512 | 2 | 1 | distinct_keys k=2, 100: 1.800 |"
 expect_lines_row "| insert 1x straight | avx2 | 3 | 0 |  |"
-expect_lines_row "| insert 1x straight | avx512 | 2 | 1 | distinct_keys k=2, 100: 0.90 |"
-expect_lines_row "| insert 0.9 of floor where the mean shift is 4 or more | avx2 | 1 | 1 | distinct_keys k=2, 100: 0.50 |"
+expect_lines_row "| insert 1x straight | avx512 | 2 | 1 | distinct_keys k=2, 100: 0.900 |"
+expect_lines_row "| insert 0.9 of floor where the mean shift is 4 or more | avx2 | 1 | 1 | distinct_keys k=2, 100: 0.500 |"
 expect_lines_row "| insert 0.9 of floor where the mean shift is 4 or more | avx512 | 1 | 0 |  |"
 expect_lines_row "6 cells below a line"
 expect_lines_row "- replace 2x straight where the mean stretch is 16 or more: zipf_keys:s=0.5:records=100:seed=7 avx2: 1.000, replace_mean_stretch 16.00"
@@ -176,7 +176,7 @@ expect_lines_row "- insert 1x straight: distinct_keys:k=2:records=100:seed=7 avx
 # Without the least straight time the fast cell counts, and is its family's worst.
 lines=$(/usr/bin/python3 "$scripts/sweep.py" lines "$dir/lines/sweep.json" --min-straight-ms 0 2>&1) ||
   fail "lines with no least time: $lines"
-expect_lines_row "| insert 1x straight | avx512 | 3 | 2 | distinct_keys k=2, 200: 0.50 |"
+expect_lines_row "| insert 1x straight | avx512 | 3 | 2 | distinct_keys k=2, 200: 0.500 |"
 expect_lines_row "7 cells below a line"
 # A sweep from before the counts: the conditional lines cannot be checked, and say so.
 /usr/bin/python3 - "$dir/lines/sweep.json" "$dir/uncounted.json" <<'PY'
