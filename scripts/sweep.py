@@ -8,9 +8,13 @@ then writes sweep.csv and sweep.json from their JSON.
     python3 scripts/sweep.py tables --out-dir DIR --grid NAME STRAIGHT_JSON [FORM_JSON...]
     python3 scripts/sweep.py summary SWEEP_JSON [--speedup-line 1.2] [--floor-line 0.6]
                              [--min-straight-ms 0] [--all]
+    python3 scripts/sweep.py lines SWEEP_JSON [--min-straight-ms 0.1] [--all]
 
 The summary gives, per family and vector form, each sort's worst cell against its straight form
-and against its floor, and counts the rows below the lines.
+and against its floor, and counts the rows below the lines. `lines` checks every vector form's
+cells against the four lines each sort must hold (LINES), some only where the sort's operations
+are long (the replace sort's mean stretch, the insertion sort's mean shift), and gives per line and
+form the cells checked, those below and the worst of each family.
 
 Each cell of the tables is the median of its repetitions, with the smallest and the largest of them
 as its interval (for R repetitions, an interval that holds the true median with probability
@@ -42,6 +46,9 @@ COLUMNS = [
     # Added after the columns above: the straight sorts' medians timed beside this form, and the
     # moves the replace sort makes (its floor is left out above sweep_cells' limit of them).
     "insert_straight_ms", "replace_straight_ms", "replace_moves",
+    # Then the sizes of the sorts' operations on the cell's records: the replace sort's positions
+    # per move (its stretches' mean) and the insertion sort's records shifted per insertion.
+    "replace_mean_stretch", "insert_mean_shift",
 ]
 
 INTERVAL = ("the smallest and the largest of the repetitions (for R repetitions it holds the true "
@@ -90,6 +97,22 @@ def number(value, digits):
     return "" if value is None else f"{value:.{digits}f}"
 
 
+def mean_stretch(cell):
+    """The replace sort's mean stretch on the cell, positions per move (a move of the records
+    first..last counts last - first); None where it makes no move or the run did not count."""
+    positions = cell.get("replace_stretch_positions")
+    moves = cell.get("replace_moves")
+    return None if positions is None or not moves else positions / moves
+
+
+def mean_shift(cell):
+    """The insertion sort's mean shift on the cell, records shifted per insertion over all its
+    insertions, the records' number less one (an insertion that shifts nothing counts, as 0);
+    None where the run did not count or the cell has a single record."""
+    shifted = cell.get("insert_shifted_records")
+    return None if shifted is None or cell["records"] < 2 else shifted / (cell["records"] - 1)
+
+
 def rows_of(runs):
     """The tables' rows: one per cell and form, the straight form's first. `runs` holds the
     forms' parsed JSON, the straight form's first."""
@@ -97,6 +120,9 @@ def rows_of(runs):
     if straight["form"] != "straight":
         raise SweepError("the first run must be the straight form's")
     references = {cell_key(c): c["ms"] for c in straight["cells"]}
+    # The sorts' operations are the same on every form (each makes the straight form's): their
+    # sizes are the straight run's counts.
+    counts = {cell_key(c): (mean_stretch(c), mean_shift(c)) for c in straight["cells"]}
     order = [cell_key(c) for c in straight["cells"]]
     by_form = [(run["form"], {cell_key(c): c for c in run["cells"]}) for run in runs]
     for form, cells in by_form[1:]:
@@ -136,6 +162,8 @@ def rows_of(runs):
                 "insert_straight_ms": insert_straight[0],
                 "replace_straight_ms": replace_straight[0],
                 "replace_moves": cell.get("replace_moves"),
+                "replace_mean_stretch": counts[key][0],
+                "insert_mean_shift": counts[key][1],
                 "recipe": cell["recipe"],
             }
             for name, value in reference_ms.items():
@@ -153,7 +181,8 @@ def csv_text(value, column):
         return str(value)
     if column == "value":
         return repr(value) if isinstance(value, float) else str(value)
-    if column.endswith("_vs_straight") or column.endswith("_efficiency"):
+    if (column.endswith("_vs_straight") or column.endswith("_efficiency")
+            or column.startswith(("replace_mean", "insert_mean"))):
         return number(value, 3)
     return number(value, 6)
 
@@ -385,6 +414,72 @@ def command_summary(options):
             print(f"- {row['recipe']} {row['form']}: {'; '.join(short)}")
 
 
+# The lines a vector form's sorts must hold in every cell whose straight sort takes
+# --min-straight-ms or more: (sort, the line's name, the column, the least value, and the cells it
+# holds in: None for all, or (column, least value) for those where that column reaches it).
+LINES = [
+    ("replace", "replace 1.2x straight", "replace_vs_straight", 1.2, None),
+    ("replace", "replace 2x straight where the mean stretch is 16 or more",
+     "replace_vs_straight", 2.0, ("replace_mean_stretch", 16.0)),
+    ("insert", "insert 1x straight", "insert_vs_straight", 1.0, None),
+    ("insert", "insert 0.9 of floor where the mean shift is 4 or more",
+     "insert_efficiency", 0.9, ("insert_mean_shift", 4.0)),
+]
+
+
+def check_lines(rows, min_straight_ms=0.1):
+    """Per line of LINES and vector form, in the rows' order of forms: (line, form, the rows it
+    checks, the rows below it, the worst row below of each family, the worst first). A row is
+    checked where its sort's straight form takes min_straight_ms or more, the line's condition
+    holds and the line's column has a value."""
+    forms = []
+    for row in rows:
+        if row["form"] != "straight" and row["form"] not in forms:
+            forms.append(row["form"])
+    for _, _, _, _, condition in LINES:
+        if condition and all(row.get(condition[0]) is None for row in rows if row["form"] != "straight"):
+            raise SweepError(f"the sweep has no {condition[0]} column: a sweep from before it was "
+                             "counted (run the sweep again)")
+    results = []
+    for line in LINES:
+        sort, _, column, least, condition = line
+        for form in forms:
+            checked = [r for r in rows if r["form"] == form
+                       and r[sort + "_straight_ms"] >= min_straight_ms
+                       and r[column] is not None
+                       and (condition is None or (r.get(condition[0]) is not None
+                                                  and r[condition[0]] >= condition[1]))]
+            below = [r for r in checked if r[column] < least]
+            worst = {}
+            for r in below:
+                if r["family"] not in worst or r[column] < worst[r["family"]][column]:
+                    worst[r["family"]] = r
+            results.append((line, form, checked, below,
+                            sorted(worst.values(), key=lambda r: r[column])))
+    return results
+
+
+def command_lines(options):
+    """The four lines' table: per line and vector form the cells checked and below, and the
+    worst cell below of each family."""
+    rows = load(options.sweep)["cells"]
+    results = check_lines(rows, options.min_straight_ms)
+    print(f"Cells whose straight sort takes {options.min_straight_ms} ms or more.\n")
+    print("| line | form | cells | below | worst below per family (value, records: figure) |")
+    print("|---|---|---|---|---|")
+    for (sort, name, column, least, condition), form, checked, below, worst in results:
+        text = "; ".join(f"{r['family']} {r['parameter']}={r['value']}, {r['records']}: "
+                         f"{r[column]:.3f}" for r in worst)
+        print(f"| {name} | {form} | {len(checked)} | {len(below)} | {text} |")
+    total = sum(len(below) for *_, below, _ in results)
+    print(f"\n{total} cells below a line")
+    if options.all:
+        for (sort, name, column, least, condition), form, _, below, _ in results:
+            for r in below:
+                extra = f", {condition[0]} {r[condition[0]]:.2f}" if condition else ""
+                print(f"- {name}: {r['recipe']} {form}: {r[column]:.3f}{extra}")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -411,6 +506,11 @@ def main(argv):
     summary.add_argument("--min-straight-ms", type=float, default=0.0,
                          help="leave out a cell's sort whose straight form takes less")
     summary.add_argument("--all", action="store_true", help="also list every row below the lines")
+    lines = commands.add_parser("lines")
+    lines.add_argument("sweep", help="a sweep.json")
+    lines.add_argument("--min-straight-ms", type=float, default=0.1,
+                       help="leave out a cell's sort whose straight form takes less")
+    lines.add_argument("--all", action="store_true", help="also list every cell below a line")
     options, extra = parser.parse_known_args(argv)
     try:
         if options.command == "run":
@@ -419,6 +519,10 @@ def main(argv):
             if extra:
                 parser.error(f"unknown arguments {extra}")
             command_summary(options)
+        elif options.command == "lines":
+            if extra:
+                parser.error(f"unknown arguments {extra}")
+            command_lines(options)
         else:
             if extra:
                 parser.error(f"unknown arguments {extra}")

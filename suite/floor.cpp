@@ -311,3 +311,21 @@ uint64_t run_replace_floor(uint32_t* keys, uint32_t* tags, const ReplaceWork& wo
     replay_replace_writes(keys, tags, work, scratch);
     return hits;
 }
+
+double mean_stretch(const ReplaceWork& work) {
+    uint64_t positions = 0;
+    for (const MoveStretch& move : work.moves) {
+        positions += move.high - move.low + 1;
+    }
+    return work.moves.empty()
+               ? 0
+               : static_cast<double>(positions) / static_cast<double>(work.moves.size());
+}
+
+double mean_shift(const std::vector<InsertShift>& shifts, uint32_t records) {
+    uint64_t shifted = 0;
+    for (const InsertShift& shift : shifts) {
+        shifted += shift.from - shift.to;
+    }
+    return records < 2 ? 0 : static_cast<double>(shifted) / (records - 1);
+}

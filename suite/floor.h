@@ -64,6 +64,13 @@ struct ReplaceWork {
 // left, for the caller to check against the sort's own.
 ReplaceWork record_replace_work(const TestSet& set, TestSet& sorted);
 
+// The sizes of the sorts' operations. The replace sort's mean stretch: the positions of its moves'
+// stretches (high - low + 1 each) over its moves, 0 where it makes none. The insertion sort's mean
+// shift: the records its insertions shift over all of them, the records' number less one (one that
+// shifts nothing counts as 0), 0 for fewer than two records.
+double mean_stretch(const ReplaceWork& work);
+double mean_shift(const std::vector<InsertShift>& shifts, uint32_t records);
+
 // The replace sort's writes alone, on a fresh copy of the set: for each recorded move, the tags
 // of its chain records each one place along the chain and the carried record's tag at the far end,
 // and the keys at the move's two ends (the chain positions keep the chain key); for each exchange,

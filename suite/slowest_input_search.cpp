@@ -5,7 +5,8 @@
 // Usage:
 //   slowest_input_search --form sse2|avx2|avx512|neon --sort insert|replace --budget SECONDS
 //                        --seed S [--records N] [--repetitions R] [--keep K] [--out FILE]
-//   slowest_input_search --rebuild LINE     prints the records' digest of a found input's line
+//   slowest_input_search --rebuild LINE     prints the records' digest of a found input's line,
+//                                           its count and the sorts' mean shift and stretch
 //   slowest_input_search --list-forms       prints the vector forms this build has and this CPU
 //                                           runs, one a line
 //
@@ -186,7 +187,14 @@ struct Timing {
     double vs_straight = 0;  // straight time / form time
     double vs_floor = 0;     // floor time / form time
     double score = 0;        // the lower of vs_straight / kSpeedUpLine and vs_floor / kFloorLine
+    double mean_size = 0;    // the insertion sort's mean shift or the replace sort's mean stretch
 };
+
+// The size of the sort's operations on the set: the insertion sort's mean shift, or the replace
+// sort's mean stretch (floor.h), which the lines of some cells depend on.
+const char* mean_size_name(bool insert) {
+    return insert ? "mean_shift" : "mean_stretch";
+}
 
 class Timer {
 public:
@@ -251,6 +259,7 @@ public:
             }
         }
         Timing timing;
+        timing.mean_size = insert_ ? mean_shift(shifts, n) : mean_stretch(work);
         timing.straight_ms = median(times[0]);
         timing.form_ms = median(times[1]);
         timing.floor_ms = median(times[2]);
@@ -404,8 +413,11 @@ int rebuild(const std::string& line) {
         return 2;
     }
     const TestSet set = found_input_set(input);
-    std::printf("digest=0x%016llx records=%u\n",
-                static_cast<unsigned long long>(records_digest(set)), input.point.records);
+    TestSet sorted;
+    std::printf("digest=0x%016llx records=%u mean_shift=%.3f mean_stretch=%.3f\n",
+                static_cast<unsigned long long>(records_digest(set)), input.point.records,
+                mean_shift(insert_shifts(set), input.point.records),
+                mean_stretch(record_replace_work(set, sorted)));
     return 0;
 }
 
@@ -427,12 +439,13 @@ std::string cpu_model() {
 }
 
 void print_find(std::FILE* out, const char* list, size_t rank, const Candidate& c,
-                const std::string& form) {
+                const std::string& form, bool insert) {
     std::fprintf(out,
                  "find %s %zu: vs_straight=%.3f vs_floor=%.3f straight_ms=%.4g %s_ms=%.4g "
-                 "floor_ms=%.4g digest=0x%016llx input=%s\n",
+                 "floor_ms=%.4g %s=%.3f digest=0x%016llx input=%s\n",
                  list, rank, c.timing.vs_straight, c.timing.vs_floor, c.timing.straight_ms,
-                 form.c_str(), c.timing.form_ms, c.timing.floor_ms,
+                 form.c_str(), c.timing.form_ms, c.timing.floor_ms, mean_size_name(insert),
+                 c.timing.mean_size,
                  static_cast<unsigned long long>(records_digest(found_input_set(c.input))),
                  found_input_string(c.input).c_str());
 }
@@ -589,7 +602,7 @@ int main(int argc, char** argv) {
         std::printf("worst %s (medians of %u repetitions, thread CPU time):\n", list,
                     options.final_repetitions);
         for (size_t i = 0; i < ranked.size(); ++i) {
-            print_find(stdout, list, i + 1, ranked[i], form->name);
+            print_find(stdout, list, i + 1, ranked[i], form->name, insert);
             if (out != nullptr) {
                 std::fprintf(out, "# %s %s, worst %s %zu\n%s\n", form->name, options.sort.c_str(),
                              list, i + 1, found_input_string(ranked[i].input).c_str());

@@ -20,7 +20,9 @@
 //       the form and the straight form of each sort, and the form's floors, on those cells.
 // Either run: --most-recorded-moves=N (default 16 Mi) leaves the replace floor out of the cells
 // whose replace sort makes more moves than that (the floor's record of them would not fit in
-// memory); each cell's JSON gives its moves.
+// memory). Each cell's JSON gives the replace sort's moves and the positions of their stretches
+// (a move of the records first..last counts last - first, as replace_work does), and the records
+// the insertion sort's insertions shift, all counted once on the cell's records, untimed.
 //
 // Times are thread CPU time in ms, each sort and floor on a fresh copy of the cell's records.
 // Every sort's result is checked against std::stable_sort's after every repetition: a wrong one
@@ -91,7 +93,9 @@ struct Line {
 
 struct Cell {
     PatternRecipe recipe;
-    uint64_t moves;  // the replace sort's moves
+    uint64_t moves;              // the replace sort's moves
+    uint64_t stretch_positions;  // the positions of those moves' stretches, all added up
+    uint64_t shifted_records;    // the records the insertion sort's insertions shift, all added up
     std::vector<Line> lines;
 };
 
@@ -112,35 +116,53 @@ uint64_t most_recorded_moves = 16u << 20;
 // The work the floors replay, recorded from the straight replace sort and checked as the suite
 // checks it: the recorded sort and the replayed shifts must leave the sorted set. `replace` is
 // recorded only where the sort makes at most most_recorded_moves moves.
+struct MoveCounts {
+    uint64_t moves;
+    uint64_t stretch_positions;
+};
+
 struct FloorWork {
     std::vector<InsertShift> insert_shifts;
-    uint64_t moves;
+    MoveCounts moves;
     bool replace_recorded;
     ReplaceWork replace;
 };
 
-uint64_t counted_moves = 0;
+MoveCounts counted{0, 0};
 
+// A move of the records first..last compares last - first positions with its chain key (the
+// stretch replace_work records): a move of two neighbours counts one.
 void counting_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    ++counted_moves;
+    ++counted.moves;
+    counted.stretch_positions += last - first;
     replace_left_straight(keys, tags, first, last);
 }
 
 void counting_right(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
-    ++counted_moves;
+    ++counted.moves;
+    counted.stretch_positions += last - first;
     replace_right_straight(keys, tags, first, last);
 }
 
-// The moves the replace sort makes on the set.
-uint64_t replace_moves(const TestSet& set) {
+// The moves the replace sort makes on the set and their stretches' positions.
+MoveCounts replace_moves(const TestSet& set) {
     TestSet work = set;
     const uint32_t n = static_cast<uint32_t>(set.keys.size());
-    counted_moves = 0;
+    counted = {0, 0};
     if (n > 1) {
         replace_sort_with_moves(work.keys.data(), work.tags.data(), 0, n - 1, counting_left,
                                 counting_right);
     }
-    return counted_moves;
+    return counted;
+}
+
+// The records the insertions shift, all added up.
+uint64_t shifted_records(const std::vector<InsertShift>& shifts) {
+    uint64_t records = 0;
+    for (const InsertShift& shift : shifts) {
+        records += shift.from - shift.to;
+    }
+    return records;
 }
 
 FloorWork record_floor_work(const TestSet& set, const TestSet& sorted, const std::string& where) {
@@ -150,7 +172,7 @@ FloorWork record_floor_work(const TestSet& set, const TestSet& sorted, const std
     if (replayed.keys != sorted.keys || replayed.tags != sorted.tags) {
         fail("the insertion floor's recorded shifts of " + where + " do not sort the records");
     }
-    if (work.moves <= most_recorded_moves) {
+    if (work.moves.moves <= most_recorded_moves) {
         TestSet recorded_result;
         work.replace = record_replace_work(set, recorded_result);
         work.replace_recorded = true;
@@ -286,7 +308,8 @@ Cell time_cell(const PatternRecipe& recipe, const SortForm& form, const MoveScan
     const FloorWork floor = record_floor_work(set, sorted, where);
     std::vector<uint32_t> scratch(recipe.records);
     std::vector<uint64_t> packed(recipe.records);
-    Cell cell{recipe, floor.moves, cell_lines(form, floor, scan, scratch, packed)};
+    Cell cell{recipe, floor.moves.moves, floor.moves.stretch_positions,
+              shifted_records(floor.insert_shifts), cell_lines(form, floor, scan, scratch, packed)};
     TestSet work = set;
     for (uint32_t r = 0; r < repetitions; ++r) {
         // The lines in turn, every other repetition in the reverse order, so that no line always
@@ -369,7 +392,8 @@ void write_json(const std::string& path, const SortForm& form, const MoveScan& s
             << ", \"parameter\": " << json_string(info.parameter)
             << ", \"value\": " << format_parameter_value(cell.recipe.value)
             << ", \"records\": " << cell.recipe.records << ", \"replace_moves\": " << cell.moves
-            << ",\n     \"ms\": {";
+            << ", \"replace_stretch_positions\": " << cell.stretch_positions
+            << ", \"insert_shifted_records\": " << cell.shifted_records << ",\n     \"ms\": {";
         for (size_t i = 0; i < cell.lines.size(); ++i) {
             out << (i == 0 ? "" : ", ") << json_string(cell.lines[i].name) << ": "
                 << json_times(cell.lines[i].ms);

@@ -44,13 +44,31 @@ for sort in insert replace; do
     digest=${digest%% *}
     line=${find#* input=}
     rebuilt=$("$search" --rebuild "$line") || { fail "$sort: '$line' does not rebuild"; continue; }
-    [ "$rebuilt" = "digest=$digest records=600" ] ||
+    [ "${rebuilt%% mean_shift=*}" = "digest=$digest records=600" ] ||
       fail "$sort: '$line' rebuilds as $rebuilt, the search timed digest=$digest"
+    # The find's size of the sort's operations is the rebuilt records'.
+    size=mean_stretch
+    [ "$sort" = insert ] && size=mean_shift
+    printed=$(grep -o " $size=[0-9.]*" <<<"$find") || { fail "$sort: no $size in $find"; continue; }
+    grep -q -- "$printed\( \|\$\)" <<<" $rebuilt" ||
+      fail "$sort: the find's$printed is not the rebuilt records': $rebuilt"
   done < <(grep '^find ' "$log")
   [ "$finds" -eq 4 ] || fail "$sort: $finds finds, not 2 by each measure"
   # The --out file holds the same lines, in the same order.
   diff <(grep '^find ' "$log" | sed 's/.* input=//') <(grep -v '^#' "$work/$form-$sort.txt") ||
     fail "$sort: the --out file's lines are not the finds'"
+done
+
+# The sorts' operation sizes of a rebuilt line in closed form: descending distinct keys shift i
+# records at the i-th insertion (mean n / 2 over n - 1 insertions) and the replace sort moves only
+# neighbours there; the organ pipe of 600 records (keys 0..299 up, 299..0 down) shifts 2j records
+# at its j-th descending one (89700 over 599); its replace sort makes 301 moves over 30201
+# positions, as replace_work counts them at 600 records (100.336 each).
+for expected in "descending_runs:r=1:records=600:seed=1 mean_shift=300.000 mean_stretch=1.000" \
+  "organ_pipe_offset:offset=0:records=600:seed=1 mean_shift=149.750 mean_stretch=100.336"; do
+  rebuilt=$("$search" --rebuild "${expected%% mean_shift=*}")
+  [ "${rebuilt#* records=600 }" = "mean_shift=${expected#* mean_shift=}" ] ||
+    fail "${expected%% *} rebuilds as $rebuilt, not ${expected#* }"
 done
 
 # A line that does not fit its records is refused, with the reason.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Usage: check_sweep.sh SCRIPTS_DIR SWEEP_CELLS
+# Usage: check_sweep.sh SCRIPTS_DIR SWEEP_CELLS REPLACE_WORK
 # The sweep's tables from planted runs (medians, intervals, verdicts, ratios, efficiencies, the
 # reference columns), its refusals, and the whole command (scripts/sweep.sh) on a tiny grid with the
 # given sweep_cells: the tables' shape, every row's verdict against its intervals, the run's
-# context, and the cells a time limit leaves out.
+# context, and the cells a time limit leaves out; the sorts' operations counted on real cells
+# against their closed forms and replace_work's counts; the lines command on planted tables.
 set -uo pipefail
 scripts=$1
 program=$2
+replace_work=$3
 
 . "$(dirname "$0")/lib.sh"
 
@@ -22,17 +24,20 @@ cat >"$dir/straight.json" <<'JSON'
  "vqsort_built": false, "repetitions": 3, "families": [{"name": "distinct_keys"}], "stopped": [],
  "cells": [
   {"recipe": "distinct_keys:k=2:records=100:seed=7", "family": "distinct_keys", "parameter": "k",
-   "value": 2, "records": 100,
+   "value": 2, "records": 100, "replace_moves": 4, "replace_stretch_positions": 80,
+   "insert_shifted_records": 396,
    "ms": {"insert": [3, 1, 2], "replace": [10, 12, 11], "insert_floor": [0.5, 0.5, 0.5],
           "replace_floor": [1, 1, 1], "std_stable_sort": [0.2, 0.4, 0.3],
           "std_sort": [0.1, 0.1, 0.1], "pack_unpack": [0.01, 0.03, 0.02]}},
   {"recipe": "zipf_keys:s=0.5:records=100:seed=7", "family": "zipf_keys", "parameter": "s",
-   "value": 0.5, "records": 100,
+   "value": 0.5, "records": 100, "replace_moves": 10, "replace_stretch_positions": 160,
+   "insert_shifted_records": 99,
    "ms": {"insert": [20, 21, 22], "replace": [4, 5, 6], "insert_floor": [1, 1, 1],
           "replace_floor": [2, 2, 2], "std_stable_sort": [1, 1, 1], "std_sort": [1, 1, 1],
           "pack_unpack": [0.1, 0.1, 0.1]}},
   {"recipe": "distinct_keys:k=2:records=200:seed=7", "family": "distinct_keys",
-   "parameter": "k", "value": 2, "records": 200,
+   "parameter": "k", "value": 2, "records": 200, "replace_moves": 2,
+   "replace_stretch_positions": 31, "insert_shifted_records": 0,
    "ms": {"insert": [5, 7, 9], "replace": [8, 6, 10], "insert_floor": [1, 1, 1],
           "replace_floor": [1, 1, 1], "std_stable_sort": [1, 1, 1], "std_sort": [1, 1, 1],
           "pack_unpack": [0.1, 0.1, 0.1]}}]}
@@ -68,20 +73,22 @@ expect_row() {
   has_line "the planted tables" "$1" "$(cat "$csv")"
 }
 # Straight rows: ratios 1, no efficiency, the straight medians repeated at the end; the reference
-# columns' medians on every row of the cell, vqsort blank where it was not built.
+# columns' medians on every row of the cell, vqsort blank where it was not built. The mean stretch
+# (positions per move) and the mean shift (records per insertion, over records - 1 insertions) are
+# the straight run's counts on every row of the cell.
 expect_row "distinct_keys,k,2,100,straight,2.000000,1.000000,3.000000,11.000000,10.000000,12.000000,insert faster,\
-1.000,1.000,0.500000,1.000000,,,0.300000,0.100000,,0.020000,2.000000,11.000000,"
+1.000,1.000,0.500000,1.000000,,,0.300000,0.100000,,0.020000,2.000000,11.000000,4,20.000,4.000"
 expect_row "distinct_keys,k,2,100,avx2,0.500000,0.250000,1.000000,4.000000,3.000000,5.000000,insert faster,\
-4.000,2.500,0.250000,2.000000,0.500,0.500,0.300000,0.100000,,0.020000,2.000000,10.000000,"
+4.000,2.500,0.250000,2.000000,0.500,0.500,0.300000,0.100000,,0.020000,2.000000,10.000000,,20.000,4.000"
 expect_row "zipf_keys,s,0.5,100,straight,21.000000,20.000000,22.000000,5.000000,4.000000,6.000000,replace faster,\
-1.000,1.000,1.000000,2.000000,,,1.000000,1.000000,,0.100000,21.000000,5.000000,"
+1.000,1.000,1.000000,2.000000,,,1.000000,1.000000,,0.100000,21.000000,5.000000,10,16.000,1.000"
 expect_row "zipf_keys,s,0.5,100,avx2,4.000000,4.000000,4.000000,5.000000,5.000000,5.000000,insert faster,\
-5.000,1.000,1.000000,4.000000,0.250,0.800,1.000000,1.000000,,0.100000,20.000000,5.000000,"
+5.000,1.000,1.000000,4.000000,0.250,0.800,1.000000,1.000000,,0.100000,20.000000,5.000000,,16.000,1.000"
 expect_row "distinct_keys,k,2,200,straight,7.000000,5.000000,9.000000,8.000000,6.000000,10.000000,can't tell,\
-1.000,1.000,1.000000,1.000000,,,1.000000,1.000000,,0.100000,7.000000,8.000000,"
+1.000,1.000,1.000000,1.000000,,,1.000000,1.000000,,0.100000,7.000000,8.000000,2,15.500,0.000"
 # Equal intervals that touch are no verdict either.
 expect_row "distinct_keys,k,2,200,avx2,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,can't tell,\
-1.000,1.000,1.000000,1.000000,1.000,1.000,1.000000,1.000000,,0.100000,1.000000,1.000000,"
+1.000,1.000,1.000000,1.000000,1.000,1.000,1.000000,1.000000,,0.100000,1.000000,1.000000,,15.500,0.000"
 [ "$(wc -l <"$csv")" -eq 7 ] || fail "not one row per cell and form: $(cat "$csv")"
 /usr/bin/python3 - "$dir/planted/sweep.json" <<'PY' || fail "planted sweep.json"
 import json, sys
@@ -113,6 +120,70 @@ expect_line "| distinct_keys | avx2 | replace | 2.50 (k=2, 100) | 0.50 **below**
 grep -q "| zipf_keys | avx2 | replace" <<<"$summary" && fail "a fast straight sort kept: $summary"
 expect_line "2 of 3 vector-form rows below 1.2x straight or 0.6 of the floor (sorts whose straight \
 form takes 6.0 ms or more)"
+
+# The lines: a third planted form beside the two above. Where the lines' conditions fall: the
+# first cell has a mean stretch of 20 and a mean shift of 4 (both lines apply), the second a
+# stretch of 16 (the stretch line applies) and a shift of 1, the third a stretch of 15.5 and a
+# shift of 0 (neither); its avx512 insertion sort's straight form takes 0.05 ms.
+cat >"$dir/avx512.json" <<'JSON'
+{"form": "avx512", "seed": "7", "c_library_copy_features": "", "floor_scan": "avx512",
+ "vqsort_built": false, "repetitions": 3, "families": [], "stopped": [],
+ "cells": [
+  {"recipe": "distinct_keys:k=2:records=100:seed=7", "family": "distinct_keys", "parameter": "k",
+   "value": 2, "records": 100,
+   "ms": {"insert": [1, 1, 1], "insert_straight": [0.9, 0.9, 0.9], "replace": [5, 5, 5],
+          "replace_straight": [9, 9, 9], "insert_floor": [0.95, 0.95, 0.95],
+          "replace_floor": [2, 2, 2]}},
+  {"recipe": "zipf_keys:s=0.5:records=100:seed=7", "family": "zipf_keys", "parameter": "s",
+   "value": 0.5, "records": 100,
+   "ms": {"insert": [2, 2, 2], "insert_straight": [20, 20, 20], "replace": [2.5, 2.5, 2.5],
+          "replace_straight": [5, 5, 5], "insert_floor": [1, 1, 1], "replace_floor": [4, 4, 4]}},
+  {"recipe": "distinct_keys:k=2:records=200:seed=7", "family": "distinct_keys",
+   "parameter": "k", "value": 2, "records": 200,
+   "ms": {"insert": [0.1, 0.1, 0.1], "insert_straight": [0.05, 0.05, 0.05],
+          "replace": [1, 1, 1], "replace_straight": [1.5, 1.5, 1.5],
+          "insert_floor": [0.1, 0.1, 0.1], "replace_floor": [1, 1, 1]}}]}
+JSON
+mkdir "$dir/lines"
+if ! /usr/bin/python3 "$scripts/sweep.py" tables --out-dir "$dir/lines" --grid planted \
+  "$dir/straight.json" "$dir/avx2.json" "$dir/avx512.json" 2>"$dir/lines.err"; then
+  fail "tables from three planted runs: $(cat "$dir/lines.err")"
+fi
+lines=$(/usr/bin/python3 "$scripts/sweep.py" lines "$dir/lines/sweep.json" --all 2>&1) ||
+  fail "lines: $lines"
+expect_lines_row() {
+  grep -qxF -- "$1" <<<"$lines" || fail "no line $1 in: $lines"
+}
+# Per line and form: the cells checked, those below, the worst below of each family (the worst
+# first). Values on a line hold it (2.0 on the 2x line, 1.0 on the 1x line).
+expect_lines_row "| replace 1.2x straight | avx2 | 3 | 2 | zipf_keys s=0.5, 100: 1.000; distinct_keys k=2, 200: 1.000 |"
+expect_lines_row "| replace 1.2x straight | avx512 | 3 | 0 |  |"
+expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx2 | 2 | 1 | zipf_keys s=0.5, 100: 1.000 |"
+expect_lines_row "| replace 2x straight where the mean stretch is 16 or more | avx512 | 2 | 1 | distinct_keys k=2, 100: 1.800 |"
+expect_lines_row "| insert 1x straight | avx2 | 3 | 0 |  |"
+expect_lines_row "| insert 1x straight | avx512 | 2 | 1 | distinct_keys k=2, 100: 0.900 |"
+expect_lines_row "| insert 0.9 of floor where the mean shift is 4 or more | avx2 | 1 | 1 | distinct_keys k=2, 100: 0.500 |"
+expect_lines_row "| insert 0.9 of floor where the mean shift is 4 or more | avx512 | 1 | 0 |  |"
+expect_lines_row "6 cells below a line"
+expect_lines_row "- replace 2x straight where the mean stretch is 16 or more: zipf_keys:s=0.5:records=100:seed=7 avx2: 1.000, replace_mean_stretch 16.00"
+expect_lines_row "- insert 1x straight: distinct_keys:k=2:records=100:seed=7 avx512: 0.900"
+# Without the least straight time the fast cell counts, and is its family's worst.
+lines=$(/usr/bin/python3 "$scripts/sweep.py" lines "$dir/lines/sweep.json" --min-straight-ms 0 2>&1) ||
+  fail "lines with no least time: $lines"
+expect_lines_row "| insert 1x straight | avx512 | 3 | 2 | distinct_keys k=2, 200: 0.500 |"
+expect_lines_row "7 cells below a line"
+# A sweep from before the counts: the conditional lines cannot be checked, and say so.
+/usr/bin/python3 - "$dir/lines/sweep.json" "$dir/uncounted.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+for cell in d["cells"]:
+    del cell["replace_mean_stretch"], cell["insert_mean_shift"]
+json.dump(d, open(sys.argv[2], "w"))
+PY
+if lines=$(/usr/bin/python3 "$scripts/sweep.py" lines "$dir/uncounted.json" 2>&1); then
+  fail "lines of a sweep without the counts, yet a success: $lines"
+fi
+grep -q "no replace_mean_stretch" <<<"$lines" || fail "the missing counts not named: $lines"
 
 # Refusals: a vector run that lacks a cell, and runs that do not start with the straight form's.
 /usr/bin/python3 - "$dir/avx2.json" "$dir/short.json" <<'PY'
@@ -167,6 +238,53 @@ for cell in d["cells"]:
     for sort in ("insert", "replace"):
         ratio = cell[sort + "_straight_ms"] / cell[sort + "_ms"]
         assert abs(cell[sort + "_vs_straight"] - ratio) < 1e-9 * ratio, cell
+PY
+
+# The sizes of the sorts' operations on real cells. The insertion sort's shifts in closed form:
+# descending distinct keys shift i records at the i-th insertion (mean n / 2 over n - 1); the organ
+# pipe at 600 records (keys 0..299 up, then 299..0) shifts 2j at its j-th descending record; sorted
+# stairs shift nothing and make no move. The replace sort's moves and stretches as replace_work
+# counts them on the suite's patterns that are these cells (descending: descending_runs r = 1,
+# organ_pipe: organ_pipe_offset 0, sawtooth: ascending_runs r = 8).
+if ! SORTBENCH_SWEEP_CELLS=$program bash "$scripts/sweep.sh" quick "$dir/counts" \
+  --families=descending_runs,ascending_runs,organ_pipe_offset,stairs_up --records=600 \
+  --repetitions=1 >"$dir/counts.out" 2>&1; then
+  fail "sweep.sh for the counts: $(cat "$dir/counts.out")"
+fi
+if ! "$replace_work" 600 >"$dir/work.txt" 2>&1; then
+  fail "replace_work: $(cat "$dir/work.txt")"
+fi
+/usr/bin/python3 - "$dir/counts/sweep.json" "$dir/work.txt" <<'PY' || fail "the sorts' operations counted"
+import json, sys
+cells = json.load(open(sys.argv[1]))["cells"]
+work = {}
+for line in open(sys.argv[2]).read().splitlines()[2:]:
+    f = line.split()
+    work[f[0]] = (int(f[3]), int(f[4]))  # moves, stretch positions
+by_recipe = {}
+for c in cells:
+    by_recipe.setdefault(c["recipe"].split(":records=")[0], []).append(c)
+def one(name):
+    rows = by_recipe[name]
+    assert len({(r["replace_moves"], r["replace_mean_stretch"], r["insert_mean_shift"])
+                for r in rows}) == 1, rows  # every form's row gives the straight run's counts
+    return rows[0]
+def same_work(name, pattern):
+    r = one(name)
+    moves, positions = work[pattern]
+    assert moves > 0 and r["replace_moves"] == moves, (r, work[pattern])
+    assert abs(r["replace_mean_stretch"] * moves - positions) < 1e-6 * positions, (r, positions)
+    return r
+assert same_work("descending_runs:r=1", "descending")["insert_mean_shift"] == 300, by_recipe
+r = same_work("organ_pipe_offset:offset=0", "organ_pipe")
+assert abs(r["insert_mean_shift"] - 89700 / 599) < 1e-9, r
+same_work("ascending_runs:r=8", "sawtooth")
+stairs = [name for name in by_recipe if name.startswith("stairs_up:")]
+assert len(stairs) == 3, by_recipe.keys()
+for name in stairs:
+    r = one(name)
+    assert r["insert_mean_shift"] == 0 and r["replace_moves"] == 0, r
+    assert r["replace_mean_stretch"] is None, r
 PY
 
 # A limit no larger size can meet (and one run at a time, unpinned): each family and value stops
