@@ -175,15 +175,11 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     const uint32_t pivot_key = keys[mid];
     bool left_ordered = true;
     bool right_ordered = true;
-    uint32_t last_left_key = pivot_key;
-    uint32_t last_right_key = pivot_key;
     uint32_t left_boundary = mid - 1;
     uint32_t right_boundary = mid + 1;
     uint32_t L = 0;
     uint32_t R = 0;
     uint32_t distance = 1;
-    bool on_left = true;
-    uint32_t visits = span;
     // The vector forms' visits (kVisitsAhead), the one place they enter the straight partition;
     // the straight visits below take whatever they leave. Written here rather than as a function
     // of their own: called as one (through a hook of the policy, or with the partition's variables
@@ -196,6 +192,9 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
         static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+        // The keys visited last on each side, the ones the next step's order is checked against.
+        uint32_t last_left_key = pivot_key;
+        uint32_t last_right_key = pivot_key;
         // A run of misplaced records at a side's boundary is collected where it is, moving
         // nothing: it is only counted.
         const auto take_left_run = [&](uint32_t run) {
@@ -227,7 +226,6 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 take_left_run(left_run ? distance - runs_from : 0);
                 take_right_run(right_run ? distance - runs_from : 0);
                 if (distance != from) {
-                    visits -= 2 * (distance - from);
                     last_left_key = keys[mid - (distance - 1)];
                     last_right_key = keys[mid + (distance - 1)];
                 }
@@ -282,35 +280,51 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 }
             }
             distance += W;
-            visits -= 2 * W;
         }
     }
-    for (; visits > 0; --visits) {
-        if (on_left) {
-            const uint32_t pos = mid - distance;
-            const uint32_t v = keys[pos];
-            if (left_ordered && v > last_left_key) {
-                left_ordered = false;
-            }
-            last_left_key = v;
-            if (v > pivot_key) {
-                ++L;
-                collect_with(moves, keys, tags, pos, false, left_boundary, right_boundary, lo, hi);
-            }
-        } else {
-            const uint32_t pos = mid + distance;
-            const uint32_t v = keys[pos];
-            if (right_ordered && v < last_right_key) {
-                right_ordered = false;
-            }
-            last_right_key = v;
-            if (v < pivot_key) {
-                ++R;
-                collect_with(moves, keys, tags, pos, true, left_boundary, right_boundary, lo, hi);
-            }
+    // The straight visits take the positions left, from `distance` on: pairs of a left and a
+    // right position while the right side (the shorter) has them, then the left side's last one
+    // when it has one more. While nothing has moved, the keys are the input's, so a side's order
+    // is its key against the neighbour visited before it, one compare per visit; a misplaced
+    // record breaks that order (the keys visited before it on its side are not above the pivot
+    // key on the left, not below it on the right), so once a pair finds the order broken, the
+    // visits from that pair on only look for misplaced records (its left position again, which
+    // is in place if the order broke on the right). With eight general registers, the partition
+    // keeps fewer values across the visits so.
+    const uint32_t right_end = hi - mid;  // the right side's farthest distance
+    const bool left_has_one_more = mid - lo > right_end;
+    const auto left_in_order = [&](uint32_t d) { return keys[mid - d] <= keys[mid - d + 1]; };
+    const auto right_in_order = [&](uint32_t d) { return keys[mid + d] >= keys[mid + d - 1]; };
+    bool ordered = left_ordered && right_ordered && L == 0 && R == 0;
+    if (ordered) {
+        while (distance <= right_end && left_in_order(distance) &&
+               right_in_order(distance)) {  // hot loop: ordered straight visit
             ++distance;
         }
-        on_left = !on_left;
+        ordered = distance > right_end && (!left_has_one_more || left_in_order(distance));
+    }
+    if (!ordered) {
+        const auto visit_left = [&](uint32_t d) {
+            if (keys[mid - d] > pivot_key) {
+                ++L;
+                collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary, lo,
+                             hi);
+            }
+        };
+        const auto visit_right = [&](uint32_t d) {
+            if (keys[mid + d] < pivot_key) {
+                ++R;
+                collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary, lo,
+                             hi);
+            }
+        };
+        for (; distance <= right_end; ++distance) {  // hot loop: straight visit
+            visit_left(distance);
+            visit_right(distance);
+        }
+        if (left_has_one_more) {
+            visit_left(distance);
+        }
     }
 
     if (L > 0 && R > 0) {
@@ -320,7 +334,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     } else if (R > 0) {
         moves.right(keys, tags, mid, mid + R);
     }
-    return {mid - L + R, left_ordered && right_ordered};
+    return {mid - L + R, ordered};
 }
 
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it
