@@ -175,8 +175,6 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     const uint32_t pivot_key = keys[mid];
     bool left_ordered = true;
     bool right_ordered = true;
-    uint32_t left_boundary = mid - 1;
-    uint32_t right_boundary = mid + 1;
     uint32_t L = 0;
     uint32_t R = 0;
     uint32_t distance = 1;
@@ -192,6 +190,9 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
         static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+        // Where each side's next misplaced record goes (collect_with).
+        uint32_t left_boundary = mid - 1;
+        uint32_t right_boundary = mid + 1;
         // The keys visited last on each side, the ones the next step's order is checked against.
         uint32_t last_left_key = pivot_key;
         uint32_t last_right_key = pivot_key;
@@ -304,18 +305,25 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         ordered = distance > right_end && (!left_has_one_more || left_in_order(distance));
     }
     if (!ordered) {
+        // Each misplaced record is collected at its side's boundary, the position next to the
+        // misplaced records taken before it: mid - 1 - L on the left, mid + 1 + R on the right
+        // (the vector visits' left_boundary and right_boundary, which reach lo or hi only once
+        // every position of that side is taken). A record already there moves nothing: as
+        // collect_with, without boundaries kept across the visits.
         const auto visit_left = [&](uint32_t d) {
             if (keys[mid - d] > pivot_key) {
+                if (d > L + 1) {
+                    moves.right(keys, tags, mid - d, mid - 1 - L);
+                }
                 ++L;
-                collect_with(moves, keys, tags, mid - d, false, left_boundary, right_boundary, lo,
-                             hi);
             }
         };
         const auto visit_right = [&](uint32_t d) {
             if (keys[mid + d] < pivot_key) {
+                if (d > R + 1) {
+                    moves.left(keys, tags, mid + 1 + R, mid + d);
+                }
                 ++R;
-                collect_with(moves, keys, tags, mid + d, true, left_boundary, right_boundary, lo,
-                             hi);
             }
         };
         for (; distance <= right_end; ++distance) {  // hot loop: straight visit
