@@ -79,8 +79,8 @@ template <uint32_t W>
 // See collect_misplaced in sort.h. The body, always inlined: a vector form's partition
 // (kVisitsAhead) calls it for every misplaced record, its steps with kInStep, which takes the
 // policy's step moves (step_left, step_right); with those inlined GCC would otherwise call it out
-// of line, which slowed random keys. The straight partitions call collect_with, inlined as the
-// compiler chooses.
+// of line, which slowed random keys. collect_with is the same collect as a function, for the
+// straight collect of sort.h.
 template <bool kInStep, class Moves>
 [[gnu::always_inline]] inline void collect_inlined(const Moves& moves, uint32_t* keys,
                                                    uint32_t* tags, uint32_t pos, bool right_side,
@@ -117,22 +117,6 @@ void collect_with(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t p
                   uint32_t& left_boundary, uint32_t& right_boundary, uint32_t lo, uint32_t hi) {
     collect_inlined<false>(moves, keys, tags, pos, right_side, left_boundary, right_boundary, lo,
                            hi);
-}
-
-// The collect of the straight visits: always inlined for a vector form, as the compiler chooses
-// for the straight ones.
-template <class Moves>
-[[gnu::always_inline]] inline void collect_visited(const Moves& moves, uint32_t* keys,
-                                                   uint32_t* tags, uint32_t pos, bool right_side,
-                                                   uint32_t& left_boundary,
-                                                   uint32_t& right_boundary, uint32_t lo,
-                                                   uint32_t hi) {
-    if constexpr (Moves::kVisitsAhead) {
-        collect_inlined<false>(moves, keys, tags, pos, right_side, left_boundary, right_boundary,
-                               lo, hi);
-    } else {
-        collect_with(moves, keys, tags, pos, right_side, left_boundary, right_boundary, lo, hi);
-    }
 }
 
 // Where the pivot record ended up after one partition, and whether the range was found already
@@ -246,15 +230,9 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     const uint32_t pivot_key = keys[mid];
     bool left_ordered = true;
     bool right_ordered = true;
-    uint32_t last_left_key = pivot_key;
-    uint32_t last_right_key = pivot_key;
-    uint32_t left_boundary = mid - 1;
-    uint32_t right_boundary = mid + 1;
     uint32_t L = 0;
     uint32_t R = 0;
     uint32_t distance = 1;
-    bool on_left = true;
-    uint32_t visits = span;
     // The vector forms' visits (kVisitsAhead), the one place they enter the straight partition;
     // the straight visits below take whatever they leave. Written here rather than as a function
     // of their own: called as one (through a hook of the policy, or with the partition's variables
@@ -267,6 +245,12 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
         // mid than its position, so the keys further out are still those it compared.
         constexpr uint32_t W = Moves::kVisitLanes;
         static_assert(W <= 16, "two masks of lanes interleaved in 32 bits");
+        // Where each side's next misplaced record goes (collect_with).
+        uint32_t left_boundary = mid - 1;
+        uint32_t right_boundary = mid + 1;
+        // The keys visited last on each side, the ones the next step's order is checked against.
+        uint32_t last_left_key = pivot_key;
+        uint32_t last_right_key = pivot_key;
         // A run of misplaced records at a side's boundary is collected where it is, moving
         // nothing: it is only counted.
         const auto take_left_run = [&](uint32_t run) {
@@ -298,7 +282,6 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 take_left_run(left_run ? distance - runs_from : 0);
                 take_right_run(right_run ? distance - runs_from : 0);
                 if (distance != from) {
-                    visits -= 2 * (distance - from);
                     last_left_key = keys[mid - (distance - 1)];
                     last_right_key = keys[mid + (distance - 1)];
                 }
@@ -352,37 +335,58 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
                 }
             }
             distance += W;
-            visits -= 2 * W;
         }
     }
-    for (; visits > 0; --visits) {
-        if (on_left) {
-            const uint32_t pos = mid - distance;
-            const uint32_t v = keys[pos];
-            if (left_ordered && v > last_left_key) {
-                left_ordered = false;
-            }
-            last_left_key = v;
-            if (v > pivot_key) {
-                ++L;
-                collect_visited(moves, keys, tags, pos, false, left_boundary, right_boundary, lo,
-                                hi);
-            }
-        } else {
-            const uint32_t pos = mid + distance;
-            const uint32_t v = keys[pos];
-            if (right_ordered && v < last_right_key) {
-                right_ordered = false;
-            }
-            last_right_key = v;
-            if (v < pivot_key) {
-                ++R;
-                collect_visited(moves, keys, tags, pos, true, left_boundary, right_boundary, lo,
-                                hi);
-            }
+    // The straight visits take the positions left, from `distance` on: pairs of a left and a
+    // right position while the right side (the shorter) has them, then the left side's last one
+    // when it has one more. While nothing has moved, the keys are the input's, so a side's order
+    // is its key against the neighbour visited before it, one compare per visit; a misplaced
+    // record breaks that order (the keys visited before it on its side are not above the pivot
+    // key on the left, not below it on the right), so once a pair finds the order broken, the
+    // visits from that pair on only look for misplaced records (its left position again, which
+    // is in place if the order broke on the right). With eight general registers, the partition
+    // keeps fewer values across the visits so.
+    const uint32_t right_end = hi - mid;  // the right side's farthest distance
+    const bool left_has_one_more = mid - lo > right_end;
+    const auto left_in_order = [&](uint32_t d) { return keys[mid - d] <= keys[mid - d + 1]; };
+    const auto right_in_order = [&](uint32_t d) { return keys[mid + d] >= keys[mid + d - 1]; };
+    bool ordered = left_ordered && right_ordered && L == 0 && R == 0;
+    if (ordered) {
+        while (distance <= right_end && left_in_order(distance) &&
+               right_in_order(distance)) {  // hot loop: ordered straight visit
             ++distance;
         }
-        on_left = !on_left;
+        ordered = distance > right_end && (!left_has_one_more || left_in_order(distance));
+    }
+    if (!ordered) {
+        // Each misplaced record is collected at its side's boundary, the position next to the
+        // misplaced records taken before it: mid - 1 - L on the left, mid + 1 + R on the right
+        // (the vector visits' left_boundary and right_boundary, which reach lo or hi only once
+        // every position of that side is taken). A record already there moves nothing: as
+        // collect_with, without boundaries kept across the visits.
+        const auto visit_left = [&](uint32_t d) {
+            if (keys[mid - d] > pivot_key) {
+                if (d > L + 1) {
+                    moves.right(keys, tags, mid - d, mid - 1 - L);
+                }
+                ++L;
+            }
+        };
+        const auto visit_right = [&](uint32_t d) {
+            if (keys[mid + d] < pivot_key) {
+                if (d > R + 1) {
+                    moves.left(keys, tags, mid + 1 + R, mid + d);
+                }
+                ++R;
+            }
+        };
+        for (; distance <= right_end; ++distance) {  // hot loop: straight visit
+            visit_left(distance);
+            visit_right(distance);
+        }
+        if (left_has_one_more) {
+            visit_left(distance);
+        }
     }
 
     if (L > 0 && R > 0) {
@@ -392,7 +396,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     } else if (R > 0) {
         moves.right(keys, tags, mid, mid + R);
     }
-    return {mid - L + R, left_ordered && right_ordered};
+    return {mid - L + R, ordered};
 }
 
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it
