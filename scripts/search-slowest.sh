@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: search-slowest.sh --budget SECONDS --seed S [--form F] [--sort insert|replace]
 #                          [--cores LIST] [--out DIR] [SEARCH_OPTION VALUE...]
-# Searches for the inputs on which a vector form of a sort does worst against the sort's straight
-# form and against its floor (suite/slowest_input_search.cpp), for each vector form this CPU runs
+# Searches for the inputs on which a vector form of a sort falls furthest below the lines it is held
+# to, against the sort's straight form and against its floor (suite/slowest_input_search.cpp,
+# docs/search.md), for each vector form this CPU runs
 # (or --form's) and both sorts (or --sort's), SECONDS of searching each, and prints the worst of
 # each with the line that rebuilds it. Each search runs with the GLIBC_TUNABLES that
 # scripts/suite_runs.py gives its form, so that the insertion sort's floor, the C library's memmove, has

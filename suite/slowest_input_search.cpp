@@ -9,6 +9,9 @@
 //                                           its count and the sorts' mean shift and stretch
 //   slowest_input_search --list-forms       prints the vector forms this build has and this CPU
 //                                           runs, one a line
+//   slowest_input_search --judge insert|replace VS_STRAIGHT VS_FLOOR MEAN_SIZE STRAIGHT_MS
+//                                           prints the score, the lines below and whether the
+//                                           figures count, as a find's would be
 //
 // The candidates are the input families' points (input_families.h) with lists of edits (swap two
 // records, shift or reverse a segment, copy a key onto a range). The search is evolutionary: one
@@ -23,11 +26,12 @@
 // turn, on fresh copies of the records (the order turning each repetition), in the thread's CPU
 // time; the figures are the medians, a sort of a few microseconds timed as the mean of several
 // runs. Every result of both sorts is checked against std::stable_sort's, and a wrong one ends the
-// search with status 1 and the input's line. An input is ranked by how far it falls below the
-// lines a vector form is held to: 1.2 times the straight form's speed and 0.6 of its floor (its
-// score is the lower of speed-up / 1.2 and floor time / form time / 0.6). Inputs whose straight
-// sort takes under 1 ns a record (0.1 ms at 100000 records, the least the sweep counts) are timed
-// but not ranked.
+// search with status 1 and the input's line. An input is ranked by its worst margin against the
+// lines its sort's vector forms are held to (kLines, those of scripts/sweep.py lines), of the lines
+// that apply to it by its own mean shift or mean stretch: its score is the least of measure / line.
+// Inputs whose straight sort takes under 1 ns a record (0.1 ms at 100000 records, the least the
+// sweep counts) are timed but not ranked; a find whose straight sort takes under 0.1 ms is printed
+// with counts=no: at its count of records it does not count for the lines.
 //
 // The floor of the insertion sort is the C library's memmove: run the search for a form under the
 // GLIBC_TUNABLES that take wider copies away (scripts/search-slowest.sh does), or it stops with
@@ -39,7 +43,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -57,9 +60,25 @@
 
 namespace {
 
-// The lines a vector form is held to, which rank the inputs.
-constexpr double kSpeedUpLine = 1.2;
-constexpr double kFloorLine = 0.6;
+// The lines a vector form of a sort is held to, which rank the inputs: the sort's figure (straight
+// time / form time, or floor time / form time) at least `least`, where the input's mean shift
+// (insertion sort) or mean stretch (replace sort) is at least `from_mean_size`.
+struct SearchLine {
+    bool insert;
+    const char* name;
+    bool against_floor;
+    double least;
+    double from_mean_size;
+};
+constexpr SearchLine kLines[] = {
+    {false, "1.2x", false, 1.2, 0},
+    {false, "2x@16", false, 2.0, 16},
+    {true, "1x", false, 1.0, 0},
+    {true, "0.9floor@4", true, 0.9, 4},
+};
+// The least straight time of an input whose figures count for the lines: the sweep's cells count
+// from there.
+constexpr double kShortestCountedMs = 0.1;
 // Inputs whose straight sort takes less than this per record are not ranked: 0.1 ms for 100000
 // records, the shortest time the sweep's largest size counts.
 constexpr double kShortestRankedMsPerRecord = 1e-6;
@@ -84,6 +103,7 @@ struct Options {
     std::string out;
     std::string rebuild;
     bool list_forms = false;
+    std::vector<std::string> judge;  // --judge's five values
 };
 
 [[noreturn]] void usage(const std::string& why) {
@@ -111,6 +131,14 @@ Options parse_options(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--list-forms") {
             options.list_forms = true;
+            continue;
+        }
+        if (option == "--judge") {
+            if (i + 5 >= argc) {
+                usage("--judge takes insert|replace VS_STRAIGHT VS_FLOOR MEAN_SIZE STRAIGHT_MS");
+            }
+            options.judge.assign(argv + i + 1, argv + i + 6);
+            i += 5;
             continue;
         }
         if (i + 1 >= argc) {
@@ -146,7 +174,7 @@ Options parse_options(int argc, char** argv) {
             usage("unknown option " + option);
         }
     }
-    if (!options.rebuild.empty() || options.list_forms) {
+    if (!options.rebuild.empty() || options.list_forms || !options.judge.empty()) {
         return options;
     }
     if (options.sort != "insert" && options.sort != "replace") {
@@ -186,9 +214,37 @@ struct Timing {
     bool ranked = false;
     double vs_straight = 0;  // straight time / form time
     double vs_floor = 0;     // floor time / form time
-    double score = 0;        // the lower of vs_straight / kSpeedUpLine and vs_floor / kFloorLine
+    double score = 0;        // the least of measure / line of the lines that apply (kLines)
+    std::string below;       // the names of the lines the input is below, or "none"
     double mean_size = 0;    // the insertion sort's mean shift or the replace sort's mean stretch
 };
+
+// The score and the lines below of a timing whose figures and mean size are set: of the sort's
+// lines whose mean size the input reaches, the least margin (figure / line), and the names of
+// those it is below.
+void judge_by_lines(Timing& timing, bool insert) {
+    timing.score = INFINITY;
+    timing.below.clear();
+    for (const SearchLine& line : kLines) {
+        if (line.insert != insert || timing.mean_size < line.from_mean_size) {
+            continue;
+        }
+        const double figure = line.against_floor ? timing.vs_floor : timing.vs_straight;
+        timing.score = std::min(timing.score, figure / line.least);
+        if (figure < line.least) {
+            timing.below += (timing.below.empty() ? "" : ",") + std::string(line.name);
+        }
+    }
+    if (timing.below.empty()) {
+        timing.below = "none";
+    }
+}
+
+// Whether an input's figures count for the lines: its straight sort takes kShortestCountedMs or
+// more.
+bool counts_for_lines(const Timing& timing) {
+    return timing.straight_ms >= kShortestCountedMs;
+}
 
 // The size of the sort's operations on the set: the insertion sort's mean shift, or the replace
 // sort's mean stretch (floor.h), which the lines of some cells depend on.
@@ -267,8 +323,7 @@ public:
         if (timing.form_ms > 0) {
             timing.vs_straight = timing.straight_ms / timing.form_ms;
             timing.vs_floor = timing.floor_ms / timing.form_ms;
-            timing.score =
-                std::min(timing.vs_straight / kSpeedUpLine, timing.vs_floor / kFloorLine);
+            judge_by_lines(timing, insert_);
         }
         return timing;
     }
@@ -441,21 +496,49 @@ std::string cpu_model() {
 void print_find(std::FILE* out, const char* list, size_t rank, const Candidate& c,
                 const std::string& form, bool insert) {
     std::fprintf(out,
-                 "find %s %zu: vs_straight=%.3f vs_floor=%.3f straight_ms=%.4g %s_ms=%.4g "
-                 "floor_ms=%.4g %s=%.3f digest=0x%016llx input=%s\n",
-                 list, rank, c.timing.vs_straight, c.timing.vs_floor, c.timing.straight_ms,
-                 form.c_str(), c.timing.form_ms, c.timing.floor_ms, mean_size_name(insert),
-                 c.timing.mean_size,
+                 "find %s %zu: score=%.3f below=%s counts=%s vs_straight=%.3f vs_floor=%.3f "
+                 "straight_ms=%.4g %s_ms=%.4g floor_ms=%.4g %s=%.3f digest=0x%016llx input=%s\n",
+                 list, rank, c.timing.score, c.timing.below.c_str(),
+                 counts_for_lines(c.timing) ? "yes" : "no", c.timing.vs_straight, c.timing.vs_floor,
+                 c.timing.straight_ms, form.c_str(), c.timing.form_ms, c.timing.floor_ms,
+                 mean_size_name(insert), c.timing.mean_size,
                  static_cast<unsigned long long>(records_digest(found_input_set(c.input))),
                  found_input_string(c.input).c_str());
 }
 
 }  // namespace
 
+// --judge: a find's score, lines below and counting from its figures, for checking the lines.
+int judge(const std::vector<std::string>& values) {
+    if (values[0] != "insert" && values[0] != "replace") {
+        usage("--judge takes insert or replace first");
+    }
+    double numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        numbers[i] = std::strtod(values[static_cast<size_t>(i) + 1].c_str(), &end);
+        if (*end != '\0' || !(numbers[i] >= 0)) {
+            usage("--judge takes numbers of 0 or more after the sort");
+        }
+    }
+    Timing timing;
+    timing.vs_straight = numbers[0];
+    timing.vs_floor = numbers[1];
+    timing.mean_size = numbers[2];
+    timing.straight_ms = numbers[3];
+    judge_by_lines(timing, values[0] == "insert");
+    std::printf("score=%.3f below=%s counts=%s\n", timing.score, timing.below.c_str(),
+                counts_for_lines(timing) ? "yes" : "no");
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     if (!options.rebuild.empty()) {
         return rebuild(options.rebuild);
+    }
+    if (!options.judge.empty()) {
+        return judge(options.judge);
     }
     if (options.list_forms) {
         for (const SortForm& variant : built_sort_forms()) {
@@ -543,7 +626,7 @@ int main(int argc, char** argv) {
         "timed %zu distinct inputs (%llu steps after the %zu families' first points) in %.1f s\n",
         archive.size(), static_cast<unsigned long long>(steps), slots.size(), elapsed());
 
-    // The worst by each measure, timed again with more repetitions.
+    // The worst by their margin against the lines, timed again with more repetitions.
     std::FILE* out = nullptr;
     if (!options.out.empty()) {
         out = std::fopen(options.out.c_str(), "w");
@@ -556,17 +639,16 @@ int main(int argc, char** argv) {
                      form->name, options.sort.c_str(),
                      static_cast<unsigned long long>(options.seed), options.budget_seconds);
     }
-    for (const char* list : {"vs_straight", "vs_floor"}) {
-        const bool by_straight = std::strcmp(list, "vs_straight") == 0;
+    {
+        const char* list = "lines";
         std::vector<Candidate> ranked;
         for (const Candidate& c : archive) {
             if (c.timing.ranked) {
                 ranked.push_back(c);
             }
         }
-        auto lower = [by_straight](const Candidate& a, const Candidate& b) {
-            return by_straight ? a.timing.vs_straight < b.timing.vs_straight
-                               : a.timing.vs_floor < b.timing.vs_floor;
+        auto lower = [](const Candidate& a, const Candidate& b) {
+            return a.timing.score < b.timing.score;
         };
         std::sort(ranked.begin(), ranked.end(), lower);
         // The worst of each family, so that one shape does not fill the list.
@@ -581,9 +663,7 @@ int main(int argc, char** argv) {
             }
         }
         ranked = std::move(worst);
-        auto measure = [by_straight](const Timing& t) {
-            return by_straight ? t.vs_straight : t.vs_floor;
-        };
+        auto measure = [](const Timing& t) { return t.score; };
         for (Candidate& c : ranked) {
             // Each edit, from the last, left out where the input is as bad without it: within
             // kShortenSlack of the measure the search found, timed as in the search.
@@ -599,8 +679,11 @@ int main(int argc, char** argv) {
             c.timing = timer.time(c.input, options.final_repetitions);
         }
         std::sort(ranked.begin(), ranked.end(), lower);
-        std::printf("worst %s (medians of %u repetitions, thread CPU time):\n", list,
-                    options.final_repetitions);
+        std::printf(
+            "worst against the lines (medians of %u repetitions, thread CPU time; score: the "
+            "least of figure / line of the lines that apply; counts=no: the straight sort takes "
+            "under %.1f ms, so the find does not count for the lines at this count of records):\n",
+            options.final_repetitions, kShortestCountedMs);
         for (size_t i = 0; i < ranked.size(); ++i) {
             print_find(stdout, list, i + 1, ranked[i], form->name, insert);
             if (out != nullptr) {
