@@ -31,16 +31,17 @@ std::vector<InsertShift> insert_shifts(const TestSet& set);
 // instruction set's replay of its own (the straight form on a CPU without one, NEON).
 void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts);
 
-// The same data movement, and the same result, in one pass of an instruction set's blocks per
-// shift: a shift of up to 8 records as replay_insert_shifts moves it (the sorts' kernels take the
-// straight step there), a longer one from the block of the key array holding `from` down to the
-// one holding `to` (as the vector insertion sorts' shifts go), the keys and the tags of each
-// block's positions together, the two end blocks blended and stored whole, the blocks between
-// stored with their shifted contents, each block's shifted contents built as the form's kernel
-// builds them. Tag blocks lie at the key blocks' positions (aligned where the two arrays lie
-// alike in their blocks, else unaligned). Nothing is compared: the insertion points are
-// precomputed. A block that does not lie wholly in the records (0..n-1) moves its records one at
-// a time, so no access reaches beyond the arrays.
+// The same data movement, and the same result, at an instruction set's width: a shift of up to 8
+// records as replay_insert_shifts moves it (the sorts' kernels take the straight step there), one
+// shorter than a length per instruction set (128 records for SSE2, 768 for AVX2, 64 for AVX-512:
+// below it the C library's copy costs less) by memmove of each array, a longer one in one pass
+// from the block of the key array holding `from` down to the one holding `to` (as the vector
+// insertion sorts' shifts go), the keys and the tags of each block's positions together, the two
+// end blocks blended and stored whole, the blocks between stored with their shifted contents, each
+// block's shifted contents built as the form's kernel builds them. Tag blocks lie at the key
+// blocks' positions (aligned where the two arrays lie alike in their blocks, else unaligned).
+// Nothing is compared: the insertion points are precomputed. A block that does not lie wholly in
+// the records (0..n-1) moves its records one at a time, so no access reaches beyond the arrays.
 using InsertReplayFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n,
                                 const InsertShift* shifts, size_t count);
 

@@ -12,6 +12,9 @@ struct Avx512 {
     using Vec = __m512i;
     using Mask = __mmask16;
     static constexpr unsigned kLanes = 16;
+    // Where the blocks start to cost less than the C library's memmove at this level, every
+    // insertion the same length (docs/journal/2027-01-03-insertion-floor-in-form-blocks.md).
+    static constexpr uint32_t kBlocksFrom = 64;
     static constexpr bool kByLoad = false;
     static Vec splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm512_load_si512(p); }

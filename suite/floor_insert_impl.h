@@ -7,7 +7,8 @@
 // (aligned) and loadu/storeu (any 32-bit word's address); shift_in(cur, lower) -- each lane the one
 // below it, lane 0 lower's top lane; kByLoad -- whole blocks take their shifted contents from one
 // load at an offset of one position below (true) or from the aligned block below, each block
-// prepared once (false: prepare_shift(v), shift_prepared(cur, lower)); moving(above, up_to) --
+// prepared once (false: prepare_shift(v), shift_prepared(cur, lower)); kBlocksFrom -- the shortest
+// shift moved in blocks (shorter ones go by the C library's memmove); moving(above, up_to) --
 // the lanes l with above < l <= up_to; lane(l) -- lane l alone (none if l < 0); blend(mask, a, b)
 // -- b's lanes in mask, a's elsewhere.
 #pragma once
@@ -196,7 +197,8 @@ template <class V, bool kTagsAligned>
 }
 
 // Every shift in order: up to kShortShift records as the fixed-size copies (the kernels' straight
-// step moves so few one at a time), longer ones in the width's blocks.
+// step moves so few one at a time); up to V::kBlocksFrom by the C library's memmove of each array,
+// which costs less there than the blocks' two blended ends; longer ones in the width's blocks.
 template <class V, bool kTagsAligned>
 void replay_shifts(uint32_t* keys, uint32_t* tags, uint32_t n, const InsertShift* shifts,
                    size_t count) {
@@ -208,6 +210,11 @@ void replay_shifts(uint32_t* keys, uint32_t* tags, uint32_t n, const InsertShift
         if (i - j <= kShortShift) {
             shift_up_short(keys, j, i - j);
             shift_up_short(tags, j, i - j);
+            keys[j] = key;
+            tags[j] = tag;
+        } else if (i - j < V::kBlocksFrom) {
+            std::memmove(keys + j + 1, keys + j, (i - j) * sizeof(uint32_t));
+            std::memmove(tags + j + 1, tags + j, (i - j) * sizeof(uint32_t));
             keys[j] = key;
             tags[j] = tag;
         } else {

@@ -11,6 +11,9 @@ struct Sse2 {
     using Vec = __m128i;
     using Mask = __m128i;
     static constexpr unsigned kLanes = 4;
+    // Where the blocks start to cost less than the C library's memmove at this level, every
+    // insertion the same length (docs/journal/2027-01-03-insertion-floor-in-form-blocks.md).
+    static constexpr uint32_t kBlocksFrom = 128;
     static constexpr bool kByLoad = true;
     static Vec splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static Vec load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Vec*>(p)); }

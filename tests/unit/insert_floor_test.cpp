@@ -102,10 +102,22 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {Keys::kDescending, 2},    {Keys::kDescending, 9},    {Keys::kDescending, 17},
-    {Keys::kDescending, 40},   {Keys::kDescending, 100},  {Keys::kRandom, 33},
-    {Keys::kRandom, 300},      {Keys::kFewDistinct, 200}, {Keys::kSortedThenRandom, 257},
-    {Keys::kSmallestLast, 16}, {Keys::kSmallestLast, 31}, {Keys::kSmallestLast, 130},
+    {Keys::kDescending, 2},
+    {Keys::kDescending, 9},
+    {Keys::kDescending, 17},
+    {Keys::kDescending, 40},
+    {Keys::kDescending, 100},
+    {Keys::kRandom, 33},
+    {Keys::kRandom, 300},
+    {Keys::kFewDistinct, 200},
+    {Keys::kSortedThenRandom, 257},
+    {Keys::kSmallestLast, 16},
+    {Keys::kSmallestLast, 31},
+    {Keys::kSmallestLast, 130},
+    // Shifts long enough for every width's blocks.
+    {Keys::kDescending, 1000},
+    {Keys::kSmallestLast, 1100},
+    {Keys::kSortedThenRandom, 1800},
 };
 
 TEST(InsertFloor, RecordedShiftsAreTheStraightSortsInsertions) {
@@ -190,7 +202,7 @@ TEST(InsertFloor, AllShiftsLeaveTheSortedSet) {
 // blocks at the key blocks' positions straddle it): an access beyond either array faults.
 TEST(InsertFloor, ReplaysStayWithinTheArraysAtPageEdges) {
     for (const char* width : kWidths) {
-        for (uint32_t n : {5u, 20u, 67u}) {
+        for (uint32_t n : {5u, 20u, 67u, 900u}) {
             for (uint32_t edge_offset = 0; edge_offset < 16; ++edge_offset) {
                 for (bool at_ends : {true, false}) {
                     GuardedPages key_pages(4096);
