@@ -34,7 +34,7 @@ def main(argv):
                  "--benchmark_report_aggregates_only=true"])
             features = results.context.get("c_library_copy_features", "unknown")
             for run in sorted(results.medians(), key=lambda run: run.sort):
-                floor = (f"memmove; C library: {features}" if run.sort == "insert"
+                floor = (f"{run.label}; C library: {features}" if run.sort == "insert"
                          else run.label)
                 print(f"{form:<7} {run.sort:<8} {run.cpu_ms:10.1f} "
                       f"{run.counters.get('floor_ms', float('nan')):10.1f} "

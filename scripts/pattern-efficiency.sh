@@ -9,8 +9,8 @@
 #   std::stable_sort on the same records;
 # - per pattern and size, which sort is faster and by how much, as the program's verdict says it:
 #   for the straight forms, and for each sort's fastest form.
-# The floors are those of scripts/kernel-efficiency.sh: the C library's memmove restricted to each
-# form's level (GLIBC_TUNABLES) and the replace sort's scans with the form's own instruction set;
+# The floors are those of scripts/kernel-efficiency.sh: the insertion sort's shifts and the replace
+# sort's scans in the form's own instruction set, the C library restricted to its level;
 # the straight forms are judged against the widest. Every process makes the same records from SEED
 # (SORTBENCH_SEED; the suite's default seed without it). With KEEP_OUT set, the suite's JSON files
 # are kept, in a folder the command names.

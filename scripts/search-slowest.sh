@@ -6,8 +6,7 @@
 # docs/search.md), for each vector form this CPU runs
 # (or --form's) and both sorts (or --sort's), SECONDS of searching each, and prints the worst of
 # each with the line that rebuilds it. Each search runs with the GLIBC_TUNABLES that
-# scripts/suite_runs.py gives its form, so that the insertion sort's floor, the C library's memmove, has
-# the form's width. DIR (default build/search) receives FORM-SORT.log, the search's output, and
+# scripts/suite_runs.py gives its form, so that the C library runs at the form's level. DIR (default build/search) receives FORM-SORT.log, the search's output, and
 # FORM-SORT.txt, the worst inputs' lines, ready to be added to patterns/found_inputs.txt. Further
 # options go to the search as they are (--records N, --repetitions R, --keep K).
 # Without --cores the searches run one after another: pin the command to one core, e.g.

@@ -1,5 +1,5 @@
 """Runs the micro-benchmark suite as a CPU of one form's level would run the C library, whose
-memmove is the insertion sort's floor; shared by the efficiency commands.
+memmove the replace sort's floor copies with; shared by the efficiency commands.
 
 Which forms exist comes from the suite's listing (suite_results.suite_forms); this table says only
 what each form's run takes away from the C library's features. AVX2: every AVX-512 feature; SSE2:

@@ -1,6 +1,6 @@
 """The sweep over the input families: runs sweep_cells once per form this CPU runs (the straight
 form first, which picks the cells), each vector form with GLIBC_TUNABLES taking away what a CPU of
-its level lacks, so that the insertion sort's floor (the C library's memmove) has the form's width;
+its level lacks, so that the C library's copies in the floors have the form's width;
 then writes sweep.csv and sweep.json from their JSON.
 
     python3 scripts/sweep.py run --program SWEEP_CELLS --grid quick|full --out-dir DIR

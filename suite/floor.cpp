@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "floor_insert_impl.h"
 #include "replace_sort_impl.h"
 #if SORTBENCH_FLOOR_X86
+#include "floor_inserts.h"
 #include "floor_scans.h"
 #endif
 
@@ -37,36 +39,10 @@ std::vector<InsertShift> insert_shifts(const TestSet& set) {
 
 namespace {
 
-// Words first..first+count-1 moved one place up, for count from kWords to 2 * kWords: the head
-// and the tail of the range as two copies of kWords words, both read before either is written.
-template <uint32_t kWords>
-[[gnu::always_inline]] inline void shift_up_two_copies(uint32_t* a, uint32_t first,
-                                                       uint32_t count) {
-    uint32_t head[kWords];
-    uint32_t tail[kWords];
-    std::memcpy(head, a + first, sizeof(head));
-    std::memcpy(tail, a + first + count - kWords, sizeof(tail));
-    std::memcpy(a + first + count - kWords + 1, tail, sizeof(tail));
-    std::memcpy(a + first + 1, head, sizeof(head));
-}
-
 // Words first..first+count-1 moved one place up (count >= 1).
 inline void shift_up(uint32_t* a, uint32_t first, uint32_t count) {
-    if (count < 4) {
-        // Written out: a loop here may be turned into a memmove call.
-        const uint32_t last = first + count - 1;
-        if (count == 3) {
-            a[last + 1] = a[last];
-            a[last] = a[last - 1];
-            a[last - 1] = a[first];
-        } else if (count == 2) {
-            a[last + 1] = a[last];
-            a[last] = a[first];
-        } else {
-            a[first + 1] = a[first];
-        }
-    } else if (count <= 8) {
-        shift_up_two_copies<4>(a, first, count);
+    if (count <= kShortShift) {
+        shift_up_short(a, first, count);
     } else {
         // Longer copies at the C library's widest: its call costs less than copies of the
         // baseline's width this file is built for.
@@ -75,17 +51,6 @@ inline void shift_up(uint32_t* a, uint32_t first, uint32_t count) {
 }
 
 }  // namespace
-
-void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts) {
-    for (const InsertShift& s : shifts) {
-        const uint32_t key = keys[s.from];
-        const uint32_t tag = tags[s.from];
-        shift_up(keys, s.to, s.from - s.to);
-        shift_up(tags, s.to, s.from - s.to);
-        keys[s.to] = key;
-        tags[s.to] = tag;
-    }
-}
 
 namespace {
 
@@ -142,6 +107,69 @@ const MoveScan& move_scan_for(const char* form) {
         }
     }
     return widest_move_scan();
+}
+
+namespace {
+
+void replay_scalar(uint32_t* keys, uint32_t* tags, uint32_t, const InsertShift* shifts,
+                   size_t count) {
+    for (size_t s = 0; s < count; ++s) {
+        const uint32_t from = shifts[s].from;
+        const uint32_t to = shifts[s].to;
+        const uint32_t key = keys[from];
+        const uint32_t tag = tags[from];
+        shift_up(keys, to, from - to);
+        shift_up(tags, to, from - to);
+        keys[to] = key;
+        tags[to] = tag;
+    }
+}
+
+// Every replay built here, the narrowest first, each with whether this CPU runs it.
+struct BuiltReplay {
+    InsertReplay replay;
+    bool runs;
+};
+
+const std::vector<BuiltReplay>& built_replays() {
+    static const std::vector<BuiltReplay> replays = [] {
+        std::vector<BuiltReplay> all = {{{replay_scalar, "scalar"}, true}};
+#if SORTBENCH_FLOOR_X86
+        __builtin_cpu_init();
+        all.push_back({{replay_insert_shifts_sse2, "sse2"}, __builtin_cpu_supports("sse2") != 0});
+        all.push_back({{replay_insert_shifts_avx2, "avx2"}, __builtin_cpu_supports("avx2") != 0});
+        all.push_back(
+            {{replay_insert_shifts_avx512, "avx512"},
+             __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0});
+#endif
+        return all;
+    }();
+    return replays;
+}
+
+}  // namespace
+
+void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts) {
+    replay_scalar(keys, tags, 0, shifts.data(), shifts.size());
+}
+
+const InsertReplay& widest_insert_replay() {
+    const InsertReplay* widest = nullptr;
+    for (const BuiltReplay& built : built_replays()) {
+        if (built.runs) {
+            widest = &built.replay;
+        }
+    }
+    return *widest;
+}
+
+const InsertReplay& insert_replay_for(const char* form) {
+    for (const BuiltReplay& built : built_replays()) {
+        if (built.runs && std::strcmp(built.replay.instruction_set, form) == 0) {
+            return built.replay;
+        }
+    }
+    return widest_insert_replay();
 }
 
 namespace {

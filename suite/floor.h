@@ -23,12 +23,46 @@ struct InsertShift {
 std::vector<InsertShift> insert_shifts(const TestSet& set);
 
 // The insertion sort's data movement alone, its comparisons left out: each shift in order, the
-// records of both arrays moved one place up and the held record written. A shift of up to 8
-// records moves them as a memory move of a fixed size does (two overlapping copies, read before
-// written), a longer one by memmove (the C library's widest copy): no call for the short shifts
-// and no test per record that the sorts' own kernels do not make. On the set the shifts came from,
-// this leaves the sorted result.
+// records of both arrays moved one place up and the held record written, each moving record
+// moved once. A shift of up to 8 records moves them as a memory move of a fixed size does (two
+// overlapping copies, read before written), a longer one by memmove (the C library's widest copy):
+// no call for the short shifts and no test per record that the sorts' own kernels do not make. On
+// the set the shifts came from, this leaves the sorted result. The floor of a form without an
+// instruction set's replay of its own (the straight form on a CPU without one, NEON).
 void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts);
+
+// The same data movement, and the same result, at an instruction set's width: a shift of up to 8
+// records as replay_insert_shifts moves it (the sorts' kernels take the straight step there), one
+// shorter than a length per instruction set (128 records for SSE2, 768 for AVX2, 64 for AVX-512:
+// below it the C library's copy costs less) by memmove of each array, a longer one in one pass
+// from the block of the key array holding `from` down to the one holding `to` (as the vector
+// insertion sorts' shifts go), the keys and the tags of each block's positions together, the two
+// end blocks blended and stored whole, the blocks between stored with their shifted contents, each
+// block's shifted contents built as the form's kernel builds them. Tag blocks lie at the key
+// blocks' positions (aligned where the two arrays lie alike in their blocks, else unaligned).
+// Nothing is compared: the insertion points are precomputed. A block that does not lie wholly in
+// the records (0..n-1) moves its records one at a time, so no access reaches beyond the arrays.
+using InsertReplayFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n,
+                                const InsertShift* shifts, size_t count);
+
+struct InsertReplay {
+    InsertReplayFn replay;
+    const char* instruction_set;  // "avx512", "avx2", "sse2" or "scalar" (replay_insert_shifts)
+};
+
+// The replay with the widest instruction set this CPU runs.
+const InsertReplay& widest_insert_replay();
+
+// The replay with the instruction set of a sort form ("sse2", "avx2", "avx512"), so that a form
+// is judged against a floor of its own vector width; the widest one for any other form
+// ("straight", "neon") or one this CPU does not run.
+const InsertReplay& insert_replay_for(const char* form);
+
+// `replay` over all of `shifts` on arrays of n records.
+inline void run_insert_floor(uint32_t* keys, uint32_t* tags, uint32_t n,
+                             const std::vector<InsertShift>& shifts, const InsertReplay& replay) {
+    replay.replay(keys, tags, n, shifts.data(), shifts.size());
+}
 
 // The positions one displacement move compares with its chain key: low..high (inclusive), scanned
 // from high down for replace_left (downward = 1), from low up for replace_right.

@@ -33,9 +33,9 @@
 // sweep counts) are timed but not ranked; a find whose straight sort takes under 0.1 ms is printed
 // with counts=no: at its count of records it does not count for the lines.
 //
-// The floor of the insertion sort is the C library's memmove: run the search for a form under the
-// GLIBC_TUNABLES that take wider copies away (scripts/search-slowest.sh does), or it stops with
-// status 2 naming the features in use.
+// The insertion sort's search runs the C library at its form's level, as the suite and the sweep
+// time a form: under the GLIBC_TUNABLES that take wider copies away (scripts/search-slowest.sh
+// does), or it stops with status 2 naming the features in use.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -271,6 +271,7 @@ public:
             check(recorded, expected, "the recorded straight replace sort", input);
         }
         const MoveScan& scan = move_scan_for(form_.name);
+        const InsertReplay& replay = insert_replay_for(form_.name);
         std::vector<uint32_t> scratch(n);
         TestSet copy = set;
         // One run of the straight form (0), the vector form (1) or the floor (2) on a fresh copy,
@@ -286,7 +287,7 @@ public:
                     variant.replace_sort(copy.keys.data(), copy.tags.data(), 0, n - 1);
                 }
             } else if (insert_) {
-                replay_insert_shifts(copy.keys.data(), copy.tags.data(), shifts);
+                run_insert_floor(copy.keys.data(), copy.tags.data(), n, shifts, replay);
             } else {
                 floor_sink +=
                     run_replace_floor(copy.keys.data(), copy.tags.data(), work, scan, scratch);
@@ -565,7 +566,7 @@ int main(int argc, char** argv) {
     std::string wider;
     if (insert && !c_library_copies_within(options.form, wider)) {
         std::fprintf(stderr,
-                     "the C library's memmove, the insertion sort's floor, uses %s, wider than the "
+                     "the C library's memmove uses %s, wider than the "
                      "%s form: run with the GLIBC_TUNABLES that scripts/suite_runs.py gives %s\n",
                      wider.c_str(), form->name, form->name);
         return 2;

@@ -10,7 +10,7 @@
 // straight form, per second).
 //
 // The floors (floor.h), timed on the same set: insert_floor times the insertion sort's shifts of
-// both arrays alone, as memmoves; replace_floor the replace sort's reads and writes alone: the
+// both arrays alone, in vector blocks; replace_floor the replace sort's reads and writes alone: the
 // read-only vector scan of its partitions' ranges and of its moves' stretches, the chain records'
 // writes and the block exchanges. Each insertion and replace sort benchmark also times its floor in
 // every iteration, right before the sort (outside the sort's timing), and reports floor_ms (the
@@ -95,12 +95,21 @@ const FloorWork& floor_work(const SuiteInput& input, uint32_t n) {
 
     TestSet replayed = set;
     replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_shifts);
+    // Every width's replay must leave the same result.
+    bool replays_sort = true;
+    for (const char* width : {"scalar", "sse2", "avx2", "avx512"}) {
+        TestSet in_blocks = set;
+        run_insert_floor(in_blocks.keys.data(), in_blocks.tags.data(), n, work.insert_shifts,
+                         insert_replay_for(width));
+        replays_sort =
+            replays_sort && in_blocks.keys == replayed.keys && in_blocks.tags == replayed.tags;
+    }
     uint64_t stretch_keys = 0;
     for (const MoveStretch& s : work.replace.moves) {
         stretch_keys += s.high - s.low + 1u;
     }
     const TestSet& sorted = input_sorted(input, n);
-    if (sorted.keys != replayed.keys || sorted.tags != replayed.tags ||
+    if (sorted.keys != replayed.keys || sorted.tags != replayed.tags || !replays_sort ||
         sorted.keys != recorded_result.keys || sorted.tags != recorded_result.tags ||
         stretch_keys != work.move_compares) {
         std::fprintf(stderr,
@@ -113,15 +122,31 @@ const FloorWork& floor_work(const SuiteInput& input, uint32_t n) {
 
 enum class Floor { kNone, kInsertShifts, kReplaceWork };
 
-// The floor's work on `work`, a fresh copy of the set the work was recorded on; `scan` is the
-// vector scan of the replace sort's floor, `scratch` its exchanges' buffer of the set's size.
-void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, PlacedSet& work,
+// The floors of one vector width: the replace sort's scan and the insertion sort's replay.
+struct FloorWidth {
+    const MoveScan* scan;
+    const InsertReplay* replay;
+};
+
+// A form's own width ("sse2", "avx2", "avx512"); the widest this CPU runs for any other form.
+FloorWidth floor_width_for(const char* form) {
+    return {&move_scan_for(form), &insert_replay_for(form)};
+}
+
+FloorWidth widest_floor_width() {
+    return {&widest_move_scan(), &widest_insert_replay()};
+}
+
+// The floor's work on `work`, a fresh copy of the set the work was recorded on, in the floors of
+// `width`; `scratch` is the replace floor's exchanges' buffer of the set's size.
+void run_floor(Floor floor, const FloorWidth& width, const FloorWork& recorded, PlacedSet& work,
                std::vector<uint32_t>& scratch) {
     if (floor == Floor::kInsertShifts) {
-        replay_insert_shifts(work.keys(), work.tags(), recorded.insert_shifts);
+        run_insert_floor(work.keys(), work.tags(), work.size(), recorded.insert_shifts,
+                         *width.replay);
     } else {
         benchmark::DoNotOptimize(
-            run_replace_floor(work.keys(), work.tags(), recorded.replace, scan, scratch));
+            run_replace_floor(work.keys(), work.tags(), recorded.replace, *width.scan, scratch));
     }
     benchmark::DoNotOptimize(work.keys());
     benchmark::DoNotOptimize(work.tags());
@@ -129,11 +154,11 @@ void run_floor(Floor floor, const MoveScan& scan, const FloorWork& recorded, Pla
 }
 
 // Runs the floor once on a fresh copy of the set in `work` and returns its time in ms.
-double time_floor(Floor floor, const MoveScan& scan, const TestSet& set, const FloorWork& recorded,
-                  PlacedSet& work, std::vector<uint32_t>& scratch) {
+double time_floor(Floor floor, const FloorWidth& width, const TestSet& set,
+                  const FloorWork& recorded, PlacedSet& work, std::vector<uint32_t>& scratch) {
     work.copy_from(set);
     const double start = thread_cpu_ms();
-    run_floor(floor, scan, recorded, work, scratch);
+    run_floor(floor, width, recorded, work, scratch);
     return thread_cpu_ms() - start;
 }
 
@@ -157,7 +182,7 @@ void check_result(benchmark::State& state, const SuiteInput& input, const TestSe
 // each iteration first times the floor (outside the sort's timing) and the counters give the
 // sort's efficiency against it.
 void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSort& sort,
-                 Floor floor, const MoveScan& scan) {
+                 Floor floor, const FloorWidth& width) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = input_set(input, n);
     const FloorWork* recorded = floor != Floor::kNone ? &floor_work(input, n) : nullptr;
@@ -168,7 +193,7 @@ void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSo
     for (auto _ : state) {
         state.PauseTiming();
         if (recorded != nullptr) {
-            floor_ms.push_back(time_floor(floor, scan, set, *recorded, work, scratch));
+            floor_ms.push_back(time_floor(floor, width, set, *recorded, work, scratch));
         }
         work.copy_from(set);
         state.ResumeTiming();
@@ -195,13 +220,15 @@ void time_kernel(benchmark::State& state, const SuiteInput& input, const WholeSo
         state.counters["efficiency"] = median(efficiency);
     }
     if (floor == Floor::kReplaceWork) {
-        state.SetLabel(std::string("floor scan ") + scan.instruction_set);
+        state.SetLabel(std::string("floor scan ") + width.scan->instruction_set);
+    } else if (floor == Floor::kInsertShifts) {
+        state.SetLabel(std::string("floor replay ") + width.replay->instruction_set);
     }
 }
 
 // Times a floor alone, for its own line in the results.
 void time_floor_alone(benchmark::State& state, const SuiteInput& input, Floor floor,
-                      const MoveScan& scan) {
+                      const FloorWidth& width) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const TestSet& set = input_set(input, n);
     const FloorWork& recorded = floor_work(input, n);
@@ -211,7 +238,7 @@ void time_floor_alone(benchmark::State& state, const SuiteInput& input, Floor fl
         state.PauseTiming();
         work.copy_from(set);
         state.ResumeTiming();
-        run_floor(floor, scan, recorded, work, scratch);
+        run_floor(floor, width, recorded, work, scratch);
     }
     state.counters["records_per_second"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
@@ -219,7 +246,9 @@ void time_floor_alone(benchmark::State& state, const SuiteInput& input, Floor fl
         state.counters["move_compares_per_second"] =
             benchmark::Counter(static_cast<double>(recorded.move_compares),
                                benchmark::Counter::kIsIterationInvariantRate);
-        state.SetLabel(scan.instruction_set);
+        state.SetLabel(width.scan->instruction_set);
+    } else {
+        state.SetLabel(width.replay->instruction_set);
     }
 }
 
@@ -336,18 +365,15 @@ benchmark::internal::Benchmark* with_counts(benchmark::internal::Benchmark* b,
     return b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// A sort benchmark on an input, named sort/input/records; the replace sort's floor scans with
-// `scan`.
+// A sort benchmark on an input, named sort/input/records; its floor in the floors of `width`.
 void add(const std::string& name, const SuiteInput& input, WholeSort sort, Floor floor,
-         const MoveScan& scan = widest_move_scan()) {
-    const MoveScan* floor_scan = &scan;
+         FloorWidth width = widest_floor_width()) {
     const SuiteInput* in = &input;
-    with_counts(
-        benchmark::RegisterBenchmark((name + "/" + input.name).c_str(),
-                                     [in, sort, floor, floor_scan](benchmark::State& state) {
-                                         time_kernel(state, *in, sort, floor, *floor_scan);
-                                     }),
-        name, input);
+    with_counts(benchmark::RegisterBenchmark((name + "/" + input.name).c_str(),
+                                             [in, sort, floor, width](benchmark::State& state) {
+                                                 time_kernel(state, *in, sort, floor, width);
+                                             }),
+                name, input);
 }
 
 void register_input(const SuiteInput& input) {
@@ -359,26 +385,26 @@ void register_input(const SuiteInput& input) {
         if (variant.id == FormId::kStraight || !cpu_runs(variant)) {
             continue;
         }
+        // Each vector form against floors of its own width.
         add(std::string("insert_sort_") + variant.name, input, variant.insert_sort,
-            Floor::kInsertShifts);
+            Floor::kInsertShifts, floor_width_for(variant.name));
         const RangeSortFn range_sort = variant.replace_sort;
-        // Each vector form against a scan of its own width.
         add(
             std::string("replace_sort_") + variant.name, input,
             [range_sort](uint32_t* keys, uint32_t* tags, uint32_t n) {
                 range_sort(keys, tags, 0, n - 1);
             },
-            Floor::kReplaceWork, move_scan_for(variant.name));
+            Floor::kReplaceWork, floor_width_for(variant.name));
     }
     const std::string suffix = "/" + input.name;
-    const MoveScan* widest = &widest_move_scan();
+    const FloorWidth widest = widest_floor_width();
     const SuiteInput* in = &input;
     for (const auto& [name, floor] : {std::make_pair("insert_floor", Floor::kInsertShifts),
                                       std::make_pair("replace_floor", Floor::kReplaceWork)}) {
         const Floor timed = floor;
         with_counts(benchmark::RegisterBenchmark((name + suffix).c_str(),
                                                  [in, timed, widest](benchmark::State& state) {
-                                                     time_floor_alone(state, *in, timed, *widest);
+                                                     time_floor_alone(state, *in, timed, widest);
                                                  }),
                     name, input);
     }

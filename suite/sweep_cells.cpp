@@ -26,8 +26,9 @@
 //
 // Times are thread CPU time in ms, each sort and floor on a fresh copy of the cell's records.
 // Every sort's result is checked against std::stable_sort's after every repetition: a wrong one
-// ends the program with status 1 before it writes anything. The insertion sort's floor runs the C
-// library's memmove as the process's GLIBC_TUNABLES let it (the JSON gives the features in use).
+// ends the program with status 1 before it writes anything. The insertion sort's floor replays its
+// shifts in the blocks of the form's width (the widest for the straight form; the JSON gives it as
+// floor_replay), and its recorded shifts are checked in every width.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -167,10 +168,14 @@ uint64_t shifted_records(const std::vector<InsertShift>& shifts) {
 
 FloorWork record_floor_work(const TestSet& set, const TestSet& sorted, const std::string& where) {
     FloorWork work{insert_shifts(set), replace_moves(set), false, {}};
-    TestSet replayed = set;
-    replay_insert_shifts(replayed.keys.data(), replayed.tags.data(), work.insert_shifts);
-    if (replayed.keys != sorted.keys || replayed.tags != sorted.tags) {
-        fail("the insertion floor's recorded shifts of " + where + " do not sort the records");
+    const uint32_t n = static_cast<uint32_t>(set.keys.size());
+    for (const char* width : {"scalar", "sse2", "avx2", "avx512"}) {
+        TestSet replayed = set;
+        run_insert_floor(replayed.keys.data(), replayed.tags.data(), n, work.insert_shifts,
+                         insert_replay_for(width));
+        if (replayed.keys != sorted.keys || replayed.tags != sorted.tags) {
+            fail("the insertion floor's recorded shifts of " + where + " do not sort the records");
+        }
     }
     if (work.moves.moves <= most_recorded_moves) {
         TestSet recorded_result;
@@ -230,9 +235,12 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
         lines.push_back({"replace_straight", replace_line(straight_form), true, false, {}});
     }
     const FloorWork* work = &floor;
+    const InsertReplay* replay = &insert_replay_for(form.name);
     lines.push_back({"insert_floor",
-                     [work](TestSet& w) {
-                         replay_insert_shifts(w.keys.data(), w.tags.data(), work->insert_shifts);
+                     [work, replay](TestSet& w) {
+                         run_insert_floor(w.keys.data(), w.tags.data(),
+                                          static_cast<uint32_t>(w.keys.size()), work->insert_shifts,
+                                          *replay);
                      },
                      false,
                      false,
@@ -362,6 +370,8 @@ void write_json(const std::string& path, const SortForm& form, const MoveScan& s
     out << "  \"seed\": " << json_string(std::to_string(suite_seed())) << ",\n";
     out << "  \"c_library_copy_features\": " << json_string(c_library_copy_features()) << ",\n";
     out << "  \"floor_scan\": " << json_string(scan.instruction_set) << ",\n";
+    out << "  \"floor_replay\": " << json_string(insert_replay_for(form.name).instruction_set)
+        << ",\n";
     out << "  \"vqsort_built\": " << (vqsort_built() ? "true" : "false") << ",\n";
     out << "  \"repetitions\": " << repetitions << ",\n  \"families\": [";
     auto grid = [](const std::vector<double>& values) {

@@ -40,9 +40,9 @@ TIMES
 succeeds /usr/bin/python3 "$scripts/kernel_efficiency.py" "$suite" 3 50000
 has_line "kernel_efficiency.py: forms" "vector forms the suite times on this CPU: avx2 wide9"
 for line in \
-  "avx2    insert          1.0        0.5       0.500  memmove; C library: AVX512F=0 AVX2=1" \
+  "avx2    insert          1.0        0.5       0.500  floor replay avx2; C library: AVX512F=0 AVX2=1" \
   "avx2    replace         1.5        0.8       0.500  floor scan avx2" \
-  "wide9   insert          0.5        0.2       0.500  memmove; C library: AVX512F=1 AVX2=1" \
+  "wide9   insert          0.5        0.2       0.500  floor replay wide9; C library: AVX512F=1 AVX2=1" \
   "wide9   replace         4.0        2.0       0.500  floor scan wide9"; do
   has_line kernel_efficiency.py "$line"
 done

@@ -121,7 +121,7 @@ elif ! grep -q "required" <<<"$message"; then
   fail "a search without a seed was refused without its reason: $message"
 fi
 
-# Without the tunables, the sse2 form's insertion floor would be a wider memmove than the form's:
+# Without the tunables, the C library would copy wider than the sse2 form runs:
 # refused, where the C library has wider copies to use.
 if [ "$form" = sse2 ] && grep -qw avx2 /proc/cpuinfo; then
   if message=$(GLIBC_TUNABLES= "$search" --form sse2 --sort insert --budget 1 --seed 1 2>&1); then

@@ -43,6 +43,8 @@ for name in listing:
         entry.update(floor_ms=ms / 2, efficiency=0.5)
     if name.startswith("replace_sort_"):
         entry["label"] = "floor scan " + name.split("/")[0][len("replace_sort_"):]
+    if name.startswith("insert_sort_"):
+        entry["label"] = "floor replay " + name.split("/")[0][len("insert_sort_"):]
     if repetitions > 1:
         entry.update(name=entry["name"] + "_median", run_type="aggregate", aggregate_name="median")
     benchmarks.append(entry)
