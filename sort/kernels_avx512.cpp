@@ -37,7 +37,10 @@ constexpr FormChoices kAvx512Choices{
     // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
-    kDefaultGroupLoop,   // the shared default
+    // With eight general registers the found group's compares made again: reusing the loop's,
+    // GCC moved all four masks to general registers in every iteration (the journal, 2027-01-03,
+    // 32-bit against 64-bit).
+    PerBuild<GroupLoop>{GroupLoop::kInlinedComparedAgain, GroupLoop::kInlined},
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
     // Never in the keys' pass at the key blocks' positions: every 64-byte tag block there straddles
     // two lines. Below 256 records in their own blocks after the keys' pass (the blocks at the ends
