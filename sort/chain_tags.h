@@ -235,9 +235,8 @@ template <class V, bool kScanUp>
 }
 
 // Passes on the tags of kBlocks whole blocks from p that are all chain positions (as on two
-// distinct keys): the tags move one position, as a memory move does, and the last position, the
-// new hole, takes its neighbour's tag outside the blocks (in the stretch or at its end), which it
-// gives up again later.
+// distinct keys), as pass_chain_word does for a word of them: for a group's mask wider than a
+// general register (GroupPass::pass_wide_group).
 template <class V, bool kScanUp, unsigned kBlocks>
 [[gnu::always_inline]] inline uint32_t* shift_whole_blocks(uint32_t* p, uint32_t* hole) {
     constexpr unsigned W = V::kLanes;
@@ -275,10 +274,26 @@ template <class V, bool kScanUp, bool kWhole, class Word>
         return hole;
     }
     if constexpr (kWhole) {
+        // Every position a chain record (as on two distinct keys): the tags move one position,
+        // as a memory move does, with aligned stores, and the last position, the new hole, takes
+        // its neighbour's tag outside the word (in the stretch or at its end), which it gives up
+        // again later.
         constexpr unsigned kBits = kBlocks * W;
         constexpr Word kAllLanes = kBits >= 8 * sizeof(Word) ? ~Word{0} : (Word{1} << kBits) - 1u;
         if (word == kAllLanes) {
-            return shift_whole_blocks<V, kScanUp, kBlocks>(p, hole);
+            if constexpr (kScanUp) {
+                *hole = p[0];
+                for (unsigned i = 0; i < kBlocks; ++i) {
+                    V::storeu(p + i * W, V::loadu(p + i * W + 1));
+                }
+                return p + kBits - 1;
+            } else {
+                *hole = p[kBits - 1];
+                for (unsigned i = kBlocks; i-- > 0;) {
+                    V::storeu(p + i * W, V::loadu(p + i * W - 1));
+                }
+                return p;
+            }
         }
     }
     if (one_run(word)) {
