@@ -90,10 +90,6 @@ enum class GroupLoop {
     kInlinedMaskPacked,
     // A function of its own: a call per move that has groups and per group that holds a chain key.
     kFunctionOfItsOwn,
-    // Inlined, as kInlined, but the found group's compares made again after the loop from a key
-    // the compiler cannot see is the loop's: left to reuse the loop's compares, GCC moves each of
-    // them to a general register in every iteration, found or not.
-    kInlinedComparedAgain,
 };
 
 // A choice made per build, by its target's registers: eight general and eight vector registers

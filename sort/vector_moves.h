@@ -65,9 +65,8 @@ template <class V>
 // `bound`; else `at` is the end of the first group to test and `bound` the lowest group end, and
 // `at` ends below `bound`. With kPacked each group's mask is taken whole in the loop
 // (V::chain_bits4_packed) and tested; else any_eq4 tests the group and chain_bits4 builds the
-// mask of the one found, with kComparedAgain from compares of its own
-// (GroupLoop::kInlinedComparedAgain).
-template <class V, bool kScanUp, bool kPacked, bool kComparedAgain = false>
+// mask of the one found.
+template <class V, bool kScanUp, bool kPacked>
 [[gnu::always_inline]] inline ChainMask<V> group_loop(const uint32_t*& at, const uint32_t* bound,
                                                       uint32_t chain_key) {
     const typename V::Vec chain = V::splat(chain_key);
@@ -84,11 +83,7 @@ template <class V, bool kScanUp, bool kPacked, bool kComparedAgain = false>
             }
         } else if (V::any_eq4(group, chain)) {
             at = group;
-            typename V::Vec chain_again = chain;
-            if constexpr (kComparedAgain) {
-                asm("" : "+v"(chain_again));
-            }
-            return chain_bits4<V>(group, chain_again);
+            return chain_bits4<V>(group, chain);
         }
         if constexpr (kScanUp) {
             group += 4 * V::kLanes;
@@ -115,8 +110,7 @@ template <class V, bool kScanUp>
     if constexpr (kWay == GroupLoop::kFunctionOfItsOwn) {
         return group_loop_apart<V, kScanUp>(at, bound, chain_key);
     } else {
-        return group_loop<V, kScanUp, kWay == GroupLoop::kInlinedMaskPacked,
-                          kWay == GroupLoop::kInlinedComparedAgain>(at, bound, chain_key);
+        return group_loop<V, kScanUp, kWay == GroupLoop::kInlinedMaskPacked>(at, bound, chain_key);
     }
 }
 
