@@ -234,6 +234,28 @@ template <class V, bool kScanUp>
     }
 }
 
+// Passes on the tags of kBlocks whole blocks from p that are all chain positions (as on two
+// distinct keys), as pass_chain_word does for a word of them: for a group's mask wider than a
+// general register (GroupPass::pass_wide_group).
+template <class V, bool kScanUp, unsigned kBlocks>
+[[gnu::always_inline]] inline uint32_t* shift_whole_blocks(uint32_t* p, uint32_t* hole) {
+    constexpr unsigned W = V::kLanes;
+    constexpr unsigned kBits = kBlocks * W;
+    if constexpr (kScanUp) {
+        *hole = p[0];
+        for (unsigned i = 0; i < kBlocks; ++i) {
+            V::storeu(p + i * W, V::loadu(p + i * W + 1));
+        }
+        return p + kBits - 1;
+    } else {
+        *hole = p[kBits - 1];
+        for (unsigned i = kBlocks; i-- > 0;) {
+            V::storeu(p + i * W, V::loadu(p + i * W - 1));
+        }
+        return p;
+    }
+}
+
 // Passes on the chain tags of a word of a chain mask, p the tags at its bit 0: a word with one
 // chain record (most of them, unless the keys are few) as the straight move does; a word whose
 // chain records are one run of neighbours (keys in steps of equal ones, a stretch of nothing but
@@ -305,6 +327,23 @@ struct GroupPass {
     template <bool kWhole, class Word>
     [[gnu::always_inline]] void pass_word(uint32_t* p, Word word) {
         hole = pass_chain_word<V, kScanUp, kWhole>(p, word, hole);
+    }
+    // Passes on the chain tags of a whole group's mask (four blocks from p) wider than a general
+    // register, a word at a time (pass_word), but a group of nothing but chain positions with one
+    // test and its four blocks' stores: taken as two words, it took two of each of the words'
+    // tests and two holes' stores.
+    template <class Mask>
+    [[gnu::always_inline]] void pass_wide_group(uint32_t* p, Mask mask) {
+        static_assert(sizeof(Mask) > sizeof(uintptr_t) && 8 * sizeof(Mask) == 4 * V::kLanes,
+                      "a group's mask in two words");
+        const auto low = static_cast<uint32_t>(mask);
+        const auto high = static_cast<uint32_t>(mask >> 32);
+        if ((low & high) == ~uint32_t{0}) {
+            hole = shift_whole_blocks<V, kScanUp, 4>(p, hole);
+            return;
+        }
+        for_each_word<kScanUp>(
+            mask, [&](uint32_t offset, uint32_t word) { pass_word<true>(p + offset, word); });
     }
     // The hole after every chain tag taken so far has been passed on.
     uint32_t* finish() { return hole; }

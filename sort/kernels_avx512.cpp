@@ -37,7 +37,11 @@ constexpr FormChoices kAvx512Choices{
     // whatever the stretch holds; a higher bound, which dense chains would want, slowed random keys
     // (docs/journal/2027-01-03-no-move-above-straight.md).
     StraightMovesBelow{4},
-    kDefaultGroupLoop,   // the shared default
+    // With eight general registers each group's mask packed in the loop (two 32-bit masks, two
+    // moves to general registers): with the plain inlining, GCC reused the loop's compares for the
+    // found group's mask and moved all four to general registers in every iteration (the journal,
+    // 2027-01-03, 32-bit against 64-bit).
+    PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
     StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
     // Never in the keys' pass at the key blocks' positions: every 64-byte tag block there straddles
     // two lines. Below 256 records in their own blocks after the keys' pass (the blocks at the ends
@@ -156,6 +160,16 @@ struct Avx512 {
         _mm512_mask_storeu_epi32(p, k(lanes), v);
     }
     static unsigned eq_mask(Vec a, Vec b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    // The chain positions of the four aligned blocks at p (64 positions), for
+    // GroupLoop::kInlinedMaskPacked: two 32-bit masks of two compares each, joined in mask
+    // registers.
+    static uint64_t chain_bits4_packed(const uint32_t* p, Vec key) {
+        const __mmask32 low = _mm512_kunpackw(_mm512_cmpeq_epi32_mask(load(p + 16), key),
+                                              _mm512_cmpeq_epi32_mask(load(p), key));
+        const __mmask32 high = _mm512_kunpackw(_mm512_cmpeq_epi32_mask(load(p + 48), key),
+                                               _mm512_cmpeq_epi32_mask(load(p + 32), key));
+        return uint64_t{low} | uint64_t{high} << 32;
+    }
     // Kept in mask registers: one kortest instead of four moves to general registers.
     static bool any_eq4(const uint32_t* p, Vec key) {
         const __mmask16 low = _mm512_kor(_mm512_cmpeq_epi32_mask(load(p), key),

@@ -248,6 +248,15 @@ template <class V, bool kScanUp>
             pass.template pass_word<decltype(whole)::value>(tags + base + offset, word);
         });
     };
+    // A group's mask: wider than a general register (AVX-512 in a 32-bit build), whole groups of
+    // chain positions go by one test where the pass takes groups.
+    auto pass_group = [&](uint32_t base, Mask mask) {
+        if constexpr (sizeof(Mask) > sizeof(uintptr_t) && !kQueuesChainPositions<V>) {
+            pass.pass_wide_group(tags + base, mask);
+        } else {
+            pass_chain(base, mask, std::true_type{});
+        }
+    };
     const std::false_type part;
     const std::true_type whole;
     const typename V::Vec chain = V::splat(chain_key);
@@ -280,7 +289,7 @@ template <class V, bool kScanUp>
                 if (group == 0) {
                     break;
                 }
-                pass_chain(static_cast<uint32_t>(p - keys), group, whole);
+                pass_group(static_cast<uint32_t>(p - keys), group);
                 p += 4 * W;
             }
             const uint32_t j = static_cast<uint32_t>(p - keys);
@@ -300,7 +309,7 @@ template <class V, bool kScanUp>
                 if (group == 0) {
                     break;
                 }
-                pass_chain(static_cast<uint32_t>(end - keys), group, whole);
+                pass_group(static_cast<uint32_t>(end - keys), group);
             }
             const uint32_t j = static_cast<uint32_t>(end - keys);
             pass_chain(

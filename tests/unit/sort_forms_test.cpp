@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(All, MoveForm,
                          move_case_name);
 
 // The chain positions of a stretch, by which the moves take different paths: none, every one, the
-// stretch's two ends only, every other one, runs of three among others, and one in eight.
-enum class StretchChains { kNone, kAll, kEnds, kEveryOther, kRunsOfThree, kOneInEight };
+// stretch's two ends only, every other one, runs of three among others, one in eight, and one run
+// of 40 from a third of the way in (a group of four blocks, or a word of its mask, all chain
+// positions beside ones that are not).
+enum class StretchChains { kNone, kAll, kEnds, kEveryOther, kRunsOfThree, kOneInEight, kLongRun };
 
 bool holds_chain(StretchChains layout, uint32_t i, uint32_t stretch) {
     switch (layout) {
@@ -147,6 +149,8 @@ bool holds_chain(StretchChains layout, uint32_t i, uint32_t stretch) {
             return i % 5 < 3;
         case StretchChains::kOneInEight:
             return i % 8 == 3;
+        case StretchChains::kLongRun:
+            return i >= stretch / 3 && i < stretch / 3 + 40;
     }
     return false;
 }
@@ -198,8 +202,8 @@ TEST_P(MoveLength, EveryLengthAndAlignmentMatchesStraight) {
 
 std::string move_length_name(
     const testing::TestParamInfo<std::tuple<SortForm, StretchChains>>& info) {
-    static const char* const kNames[] = {"none",        "all",           "ends",
-                                         "every_other", "runs_of_three", "one_in_eight"};
+    static const char* const kNames[] = {"none",          "all",          "ends",    "every_other",
+                                         "runs_of_three", "one_in_eight", "long_run"};
     return std::string(std::get<0>(info.param).name) + "_" +
            kNames[static_cast<int>(std::get<1>(info.param))];
 }
@@ -209,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(vector_forms()),
                      testing::Values(StretchChains::kNone, StretchChains::kAll,
                                      StretchChains::kEnds, StretchChains::kEveryOther,
-                                     StretchChains::kRunsOfThree, StretchChains::kOneInEight)),
+                                     StretchChains::kRunsOfThree, StretchChains::kOneInEight,
+                                     StretchChains::kLongRun)),
     move_length_name);
 
 // Position of an array's start within a 64-byte line, in 32-bit words.
