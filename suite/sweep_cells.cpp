@@ -24,7 +24,10 @@
 // (a move of the records first..last counts last - first, as replace_work does), and the records
 // the insertion sort's insertions shift, all counted once on the cell's records, untimed.
 //
-// Times are thread CPU time in ms, each sort and floor on a fresh copy of the cell's records.
+// Times are thread CPU time in ms, each sort and floor on a fresh copy of the cell's records in
+// arrays placed as the suite's are (the key array at a cache line's start, the tag array
+// SORTBENCH_TAG_OFFSET bytes past one, by default 0: given in the JSON as tag_offset_bytes), not
+// where the heap puts them: the heap's placement changes from one build to the next.
 // Every sort's result is checked against std::stable_sort's after every repetition: a wrong one
 // ends the program with status 1 before it writes anything. The insertion sort's floor replays its
 // shifts in the blocks of the form's width (the widest for the straight form; the JSON gives it as
@@ -86,7 +89,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // A timed line of a cell: its name in the JSON and its repetitions' times.
 struct Line {
     std::string name;
-    std::function<void(TestSet& work)> run;
+    std::function<void(uint32_t* keys, uint32_t* tags, uint32_t n)> run;
     bool checked;  // a sort, whose result must be the stable order
     bool packed;   // a sort of the records packed into 64-bit numbers (reference_sorts.h)
     std::vector<double> ms;
@@ -213,15 +216,12 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     std::vector<Line> lines;
     const bool straight = form.id == FormId::kStraight;
     auto insert_line = [](const SortForm& v) {
-        return [&v](TestSet& w) {
-            v.insert_sort(w.keys.data(), w.tags.data(), static_cast<uint32_t>(w.keys.size()));
-        };
+        return [&v](uint32_t* keys, uint32_t* tags, uint32_t n) { v.insert_sort(keys, tags, n); };
     };
     auto replace_line = [](const SortForm& v) {
-        return [&v](TestSet& w) {
-            const uint32_t n = static_cast<uint32_t>(w.keys.size());
+        return [&v](uint32_t* keys, uint32_t* tags, uint32_t n) {
             if (n > 1) {
-                v.replace_sort(w.keys.data(), w.tags.data(), 0, n - 1);
+                v.replace_sort(keys, tags, 0, n - 1);
             }
         };
     };
@@ -237,10 +237,8 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     const FloorWork* work = &floor;
     const InsertReplay* replay = &insert_replay_for(form.name);
     lines.push_back({"insert_floor",
-                     [work, replay](TestSet& w) {
-                         run_insert_floor(w.keys.data(), w.tags.data(),
-                                          static_cast<uint32_t>(w.keys.size()), work->insert_shifts,
-                                          *replay);
+                     [work, replay](uint32_t* keys, uint32_t* tags, uint32_t n) {
+                         run_insert_floor(keys, tags, n, work->insert_shifts, *replay);
                      },
                      false,
                      false,
@@ -249,10 +247,10 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     std::vector<uint32_t>* buffer = &scratch;
     if (floor.replace_recorded) {
         lines.push_back({"replace_floor",
-                         [work, floor_scan, buffer](TestSet& w) {
+                         [work, floor_scan, buffer](uint32_t* keys, uint32_t* tags, uint32_t) {
                              static volatile uint64_t hits = 0;
-                             hits = hits + run_replace_floor(w.keys.data(), w.tags.data(),
-                                                             work->replace, *floor_scan, *buffer);
+                             hits = hits + run_replace_floor(keys, tags, work->replace, *floor_scan,
+                                                             *buffer);
                          },
                          false,
                          false,
@@ -263,8 +261,8 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
         auto packed_sort = [p](void (*sort)(uint64_t*, uint32_t)) {
             // run_line packs the records before the timing and unpacks them after it;
             // pack_unpack times the two apart.
-            return [p, sort](TestSet& w) {
-                sort(p->data(), static_cast<uint32_t>(w.keys.size()));
+            return [p, sort](uint32_t*, uint32_t*, uint32_t n) {
+                sort(p->data(), n);
                 keep(p->data());
             };
         };
@@ -274,11 +272,10 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
             lines.push_back({"vqsort", packed_sort(vqsort_packed), true, true, {}});
         }
         lines.push_back({"pack_unpack",
-                         [p](TestSet& w) {
-                             const uint32_t n = static_cast<uint32_t>(w.keys.size());
-                             pack_records(w.keys.data(), w.tags.data(), p->data(), n);
+                         [p](uint32_t* keys, uint32_t* tags, uint32_t n) {
+                             pack_records(keys, tags, p->data(), n);
                              keep(p->data());
-                             unpack_records(p->data(), w.keys.data(), w.tags.data(), n);
+                             unpack_records(p->data(), keys, tags, n);
                          },
                          false,
                          false,
@@ -287,23 +284,26 @@ std::vector<Line> cell_lines(const SortForm& form, const FloorWork& floor, const
     return lines;
 }
 
-// One repetition of one line on a fresh copy of the set; a sort's result is checked.
-void run_line(Line& line, const TestSet& set, const TestSet& sorted, TestSet& work,
+// One repetition of one line on a fresh copy of the set in the placed arrays (the suite's
+// placement, so that a cell's times do not depend on where the heap put its arrays); a sort's
+// result is checked.
+void run_line(Line& line, const TestSet& set, const TestSet& sorted, PlacedSet& work,
               std::vector<uint64_t>& packed, const std::string& where) {
-    copy_set(set, work);
-    const uint32_t n = static_cast<uint32_t>(set.keys.size());
+    work.copy_from(set);
+    const uint32_t n = work.size();
     if (line.packed) {
         pack_records(set.keys.data(), set.tags.data(), packed.data(), n);
     }
     const double start = thread_cpu_ms();
-    line.run(work);
-    keep(work.keys.data());
-    keep(work.tags.data());
+    line.run(work.keys(), work.tags(), n);
+    keep(work.keys());
+    keep(work.tags());
     line.ms.push_back(thread_cpu_ms() - start);
     if (line.packed) {
-        unpack_records(packed.data(), work.keys.data(), work.tags.data(), n);
+        unpack_records(packed.data(), work.keys(), work.tags(), n);
     }
-    if (line.checked && (work.keys != sorted.keys || work.tags != sorted.tags)) {
+    if (line.checked && (!std::equal(sorted.keys.begin(), sorted.keys.end(), work.keys()) ||
+                         !std::equal(sorted.tags.begin(), sorted.tags.end(), work.tags()))) {
         fail(line.name + " on " + where + " leaves other records than std::stable_sort");
     }
 }
@@ -318,7 +318,7 @@ Cell time_cell(const PatternRecipe& recipe, const SortForm& form, const MoveScan
     std::vector<uint64_t> packed(recipe.records);
     Cell cell{recipe, floor.moves.moves, floor.moves.stretch_positions,
               shifted_records(floor.insert_shifts), cell_lines(form, floor, scan, scratch, packed)};
-    TestSet work = set;
+    PlacedSet work(recipe.records, suite_tag_offset_bytes());
     for (uint32_t r = 0; r < repetitions; ++r) {
         // The lines in turn, every other repetition in the reverse order, so that no line always
         // follows the same one.
@@ -368,6 +368,7 @@ void write_json(const std::string& path, const SortForm& form, const MoveScan& s
     std::ofstream out(path);
     out << "{\n  \"form\": " << json_string(form.name) << ",\n";
     out << "  \"seed\": " << json_string(std::to_string(suite_seed())) << ",\n";
+    out << "  \"tag_offset_bytes\": " << suite_tag_offset_bytes() << ",\n";
     out << "  \"c_library_copy_features\": " << json_string(c_library_copy_features()) << ",\n";
     out << "  \"floor_scan\": " << json_string(scan.instruction_set) << ",\n";
     out << "  \"floor_replay\": " << json_string(insert_replay_for(form.name).instruction_set)
