@@ -10,6 +10,17 @@
 
 #include "input_families.h"
 
+// One move call of a partition or a sort, for the tests that record them in order: a
+// replace_left (left) or replace_right, and its two positions.
+struct MoveCall {
+    bool left;
+    uint32_t first;
+    uint32_t last;
+    bool operator==(const MoveCall& other) const {
+        return left == other.left && first == other.first && last == other.last;
+    }
+};
+
 struct Records {
     std::vector<uint32_t> keys;
     std::vector<uint32_t> tags;

@@ -95,16 +95,6 @@ TEST(ReplaceSort, SubRangeLeavesOutsideUntouched) {
     }
 }
 
-// The move calls of a partition or a sort, in order: a replace_left (true) or replace_right.
-struct MoveCall {
-    bool left;
-    uint32_t first;
-    uint32_t last;
-    bool operator==(const MoveCall& other) const {
-        return left == other.left && first == other.first && last == other.last;
-    }
-};
-
 std::vector<MoveCall>* recorded_calls = nullptr;
 
 void recorded_left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {

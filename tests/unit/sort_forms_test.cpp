@@ -293,16 +293,6 @@ TEST_P(SortFormCase, EveryMoveOfReplaceSortMatchesStraight) {
     EXPECT_EQ(r, stable_reference(input));
 }
 
-// Every move call the replace sort makes, in order: which move and its two positions.
-struct MoveCall {
-    bool left;
-    uint32_t first;
-    uint32_t last;
-    bool operator==(const MoveCall& other) const {
-        return left == other.left && first == other.first && last == other.last;
-    }
-};
-
 struct RecordedMoves {
     static inline std::vector<MoveCall>* calls = nullptr;
     static void left(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
