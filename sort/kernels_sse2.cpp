@@ -13,6 +13,11 @@
 
 namespace {
 
+// Made per build outside this block, by the file's compile options (sort/CMakeLists.txt): in 32
+// bits its functions assume a stack aligned to 16 bytes, which only its entry points align
+// (SORTBENCH_KERNEL_ENTRY), so that the moves, partitions and block swap keep %ebp as a seventh
+// general register; and its jump targets start on 64-byte boundaries, the moves' group loop
+// among them (docs/journal/2027-01-03-32-bit-kernel-frames.md).
 // The form's choices (form_choices.h), each with its reason.
 constexpr FormChoices kSse2Choices{
     RegisterLanes{4},  // 128 bits
@@ -316,27 +321,32 @@ struct Sse2Pairs {
 
 }  // namespace
 
-void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
+SORTBENCH_KERNEL_ENTRY void insert_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t n) {
     insert_sort_vec<Sse2>(keys, tags, n);
 }
 
-void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+SORTBENCH_KERNEL_ENTRY void replace_left_sse2(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                              uint32_t last) {
     replace_vec<Sse2Pairs, false>(keys, tags, first, last);
 }
 
-void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+SORTBENCH_KERNEL_ENTRY void replace_right_sse2(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                               uint32_t last) {
     replace_vec<Sse2Pairs, true>(keys, tags, first, last);
 }
 
-void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid, uint32_t L, uint32_t R) {
+SORTBENCH_KERNEL_ENTRY void exchange_blocks_sse2(uint32_t* keys, uint32_t* tags, uint32_t mid,
+                                                 uint32_t L, uint32_t R) {
     exchange_blocks_vec<Sse2>(keys, tags, mid, L, R);
 }
 
-void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
+SORTBENCH_KERNEL_ENTRY void replace_sort_sse2(uint32_t* keys, uint32_t* tags, uint32_t lo,
+                                              uint32_t hi) {
     sort_range(VectorPolicy<Sse2>{}, keys, tags, lo, hi);
 }
 
-void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi,
-                                  MoveFn left, MoveFn right) {
+SORTBENCH_KERNEL_ENTRY void replace_sort_sse2_with_moves(uint32_t* keys, uint32_t* tags,
+                                                         uint32_t lo, uint32_t hi, MoveFn left,
+                                                         MoveFn right) {
     sort_range(VectorPolicyWithMoves<Sse2>{{{}, left, right}, {}}, keys, tags, lo, hi);
 }

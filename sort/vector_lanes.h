@@ -59,9 +59,9 @@
 
 #include <cstdint>
 
-// An entry point of the AVX-512 kernel file, whose functions a 32-bit build compiles assuming a
-// stack aligned to their vectors' width (sort/CMakeLists.txt): it aligns the stack itself, once
-// per call, for the functions it calls.
+// An entry point of an x86 kernel file, whose functions a 32-bit build compiles assuming a stack
+// aligned to their vectors' width (sort/CMakeLists.txt): it aligns the stack itself, once per
+// call, for the functions it calls. Every external function of those files carries it.
 #if defined(__i386__)
 #define SORTBENCH_KERNEL_ENTRY __attribute__((force_align_arg_pointer))
 #else
