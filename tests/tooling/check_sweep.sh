@@ -341,10 +341,27 @@ fi
 [ "$(wc -l <"$dir/failing.calls")" -eq 1 ] || fail "runs after a failure: $(cat "$dir/failing.calls")"
 grep -q "exit status 3" "$dir/failed.out" || fail "the failure not reported: $(cat "$dir/failed.out")"
 [ -e "$dir/failed/sweep.csv" ] && fail "tables written after a failure"
-# Two at a time: the first two start together, the third never.
+# Two at a time: the first family's run fails only once the second's has started (it waits on a
+# fifo the second writes), so exactly those two start and the third never does, however the two
+# threads are scheduled.
 if [ "$(nproc)" -ge 2 ]; then
   rm -f "$dir/failing.calls"
-  if SORTBENCH_SWEEP_CELLS=$dir/failing bash "$scripts/sweep.sh" quick "$dir/failed2" --jobs=2 \
+  mkfifo "$dir/second.started"
+  cat >"$dir/failing2" <<STANDIN
+#!/usr/bin/env bash
+case "\$1" in
+  --forms) printf 'straight\nsse2\n'; exit 0 ;;
+  --list-families) printf 'a\nb\nc\n'; exit 0 ;;
+esac
+echo "\$*" >>"$dir/failing.calls"
+case "\$*" in
+  *--families=a\ *) timeout 60 cat "$dir/second.started" >/dev/null ;;
+  *) timeout 60 sh -c 'echo started >"\$0"' "$dir/second.started" ;;
+esac
+exit 3
+STANDIN
+  chmod +x "$dir/failing2"
+  if SORTBENCH_SWEEP_CELLS=$dir/failing2 bash "$scripts/sweep.sh" quick "$dir/failed2" --jobs=2 \
     >"$dir/failed2.out" 2>&1; then
     fail "a failing run two at a time, yet a success"
   fi
