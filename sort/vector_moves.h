@@ -160,11 +160,11 @@ Mask bits_below(uint32_t count) {
 }
 
 // The straight move's loop (displacement_moves.cpp), for the stretches too short for a vector:
-// with kScanUp replace_right_straight, else replace_left_straight, with the same result; the keys
-// at the two ends are written first (write_move_ends) and the loop passes on the chain tags alone
-// (the chain keys it would copy are the chain key already). Out of line: a call with a frame of a
-// few registers, no vector state and no stack realignment; inlined into the partitions, the loop
-// took their registers and slowed the program's data.
+// with kScanUp replace_right_straight, else replace_left_straight, the same loop with the same
+// result: each chain record passed on to the chain position met before it, the carried record
+// written at the destination last. Out of line: a call with a frame of a few registers, no vector
+// state and no stack realignment; inlined into the partitions, the loop took their registers and
+// slowed the program's data.
 template <bool kScanUp>
 [[gnu::noinline]] void straight_move(uint32_t* keys, uint32_t* tags, uint32_t first,
                                      uint32_t last) {
