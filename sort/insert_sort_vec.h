@@ -69,10 +69,8 @@ struct NoTags {
 // in blocks aligned to the tag array's own: each whole key block of the bulk (shift_whole_blocks,
 // given the tag array displaced by the skew, below a block either way) moves the tag block that
 // starts `skew` positions from it, where all of that block's tags move. The tags of the blocks the
-// pass takes otherwise are not moved by these loads and stores: those of the block holding the
-// stop, where it lies in the bulk, are finished with it (finish_skewed_tag_blocks);
-// insert_record_skewed_tags moves the rest after (the block holding i, and where the stop lies
-// in no whole block of the bulk, those from the stop up).
+// pass takes otherwise (the one holding i, the one holding the stop, those near the array's start)
+// are not moved in it: insert_record_skewed_tags moves them after.
 template <class V>
 struct SkewedTagBlocks {
     using Vec = typename V::Vec;
@@ -183,47 +181,6 @@ bool shift_whole_blocks(uint32_t* keys, uint32_t* tags, intptr_t& b, uint32_t ke
     return false;
 }
 
-// The tags of an insertion whose keys' pass (T = SkewedTagBlocks) found its stop j in a whole key
-// block b of its bulk, finished there from the tag blocks that pass holds, at addresses known from
-// b alone: no load waits for j. `at` (b + skew) is the tag block the pass would have moved with
-// b: `cur` its tags, `shifted` each position's lower neighbour's. The other tag block the
-// insertion's lanes may reach is `other`, below `at` for a skew above 0 (it holds j where j < at)
-// and above it for a skew below 0 (the pass moved it where j lies below it; it holds j
-// otherwise). Each block's positions above j take their lower neighbour's tag, j takes `tag`, the
-// others keep theirs; both blocks are stored whole, a block with nothing to change as it was (no
-// branch on where j lies). The tag block holding i (`top`) is not touched here: where `other` is
-// it, `at` is stored twice in its place, first as it was.
-template <class V>
-[[gnu::always_inline]] inline void finish_skewed_tag_blocks(uint32_t* tags, intptr_t at,
-                                                            intptr_t other, intptr_t top,
-                                                            intptr_t j, uint32_t tag,
-                                                            typename V::Vec cur,
-                                                            typename V::Vec shifted) {
-    using L = Lanes<V>;
-    using Vec = typename V::Vec;
-    constexpr intptr_t W = V::kLanes;
-    // Lanes of the block at `start` above j, and j's own (none where j lies above the block).
-    const auto above_stop = [j](intptr_t start) {
-        const intptr_t d = j - start;
-        return d < 0 ? L::kAll : d >= W ? 0u : L::kAll & ~((2u << d) - 1u);
-    };
-    const auto at_stop = [j](intptr_t start) {
-        const intptr_t d = j - start;
-        return d >= 0 && d < W ? 1u << d : 0u;
-    };
-    const bool other_kept = other >= top || j < other;
-    const intptr_t other_at = other >= top ? at : other;
-    const Vec other_cur = V::load(position(tags, other_at));
-    const unsigned other_moving = other_kept ? 0u : above_stop(other);
-    const unsigned other_held = other_kept ? 0u : at_stop(other);
-    // other's lane 0 takes at's top lane, which matters only where other lies above at.
-    const Vec other_new = V::blend(other_moving, V::blend(other_held, other_cur, V::splat(tag)),
-                                   V::shift_in(other_cur, cur));
-    const Vec at_new = V::blend(above_stop(at), V::blend(at_stop(at), cur, V::splat(tag)), shifted);
-    V::store(position(tags, other_at), kept_whole(other_new));
-    V::store(position(tags, at), kept_whole(at_new));
-}
-
 // Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted): the straight backward scan
 // and shift in one pass over the key array's aligned vector blocks, from the block holding i down,
 // the tags of the same positions moving alongside. What a block would hold after the shift (each
@@ -252,7 +209,6 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
                                        : 0;
     const Vec held_key = V::splat(key);
     intptr_t b = static_cast<intptr_t>(i) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + i));
-    const intptr_t tag_top = b + skew;  // SkewedTagBlocks: the tag block holding i
     unsigned top = L::up_to(static_cast<intptr_t>(i) - b);
     // A block that lies wholly in the records (0..n-1) is loaded and stored whole, the lanes that
     // keep their records included: whole accesses to the same aligned blocks are what the next
@@ -288,13 +244,6 @@ uint32_t insert_record_vec(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t 
         const Vec new_tags =
             V::blend(moving, V::blend(held_lanes, cur_tags, V::splat(tag)), shifted_tags);
         stop_position = static_cast<uint32_t>(b) + highest_lane(top_lanes & ~moving);
-        if constexpr (T::kBulkOnly) {
-            if (!scan_for_stop) {  // a whole block of the bulk (shift_whole_blocks)
-                finish_skewed_tag_blocks<V>(tags, b + skew, skew >= 0 ? b + skew - W : b + skew + W,
-                                            tag_top, static_cast<intptr_t>(stop_position), tag,
-                                            cur_tags, shifted_tags);
-            }
-        }
         if (b >= 0 && b <= whole_end) {
             V::store(position(keys, b), kept_whole(new_keys));
             PassTags::store(position(tags, b), kept_whole(new_tags));
@@ -469,11 +418,9 @@ template <class V>
 // Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted) where the tag array lies in
 // its vector blocks unlike the key array, keys and tags in one pass (UnlikeTags::kSkewedBlocks):
 // the bulk's whole key blocks each move a tag block aligned to the tag array's own
-// (SkewedTagBlocks). Where the stop lies in one of those blocks, the pass finishes the tags below
-// the tag block holding i there (finish_skewed_tag_blocks); that block follows (its lane 0 taking
-// the tag below it as it was before the pass). Where the stop lies elsewhere, the tags the pass
-// leaves follow as shift_tags_up moves them: those of the tag block holding i and those from j up
-// to the lowest tag block the pass moved.
+// (SkewedTagBlocks). The tags that pass leaves follow as shift_tags_up moves them: those of the
+// tag block holding i (its lane 0 taking the tag below it as it was before the pass) and those
+// from j up to the lowest tag block the pass moved.
 template <class V>
 void insert_record_skewed_tags(uint32_t* keys, uint32_t* tags, uint32_t n, uint32_t i, uint32_t key,
                                uint32_t tag) {
@@ -490,14 +437,6 @@ void insert_record_skewed_tags(uint32_t* keys, uint32_t* tags, uint32_t n, uint3
     // that store while it is in flight).
     const Vec below_top = tag_top >= W ? V::load(position(tags, tag_top - W)) : V::splat(0);
     const uint32_t j = insert_record_vec<V, SkewedTagBlocks<V>>(keys, tags, n, i, key, tag);
-    const intptr_t stop_block =
-        static_cast<intptr_t>(j) - static_cast<intptr_t>(lane_of<V::kLanes>(keys + j));
-    if (stop_block >= kLowest && stop_block < key_top) {
-        // The stop lay in a whole key block of the bulk, where the pass finished the tags below
-        // the tag block holding i (finish_skewed_tag_blocks).
-        finish_tag_block<V>(tags, n, tag_top, j, i, tag, below_top);
-        return;
-    }
     // The pass moved the tag block of each key block b of its bulk (below key_top, from kLowest
     // up) whose positions all moved (j < b) and whose tag block's did (j < b + skew): the lowest
     // such b is the first above j + lag, from kLowest up, in line with key_top.
