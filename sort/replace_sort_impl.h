@@ -399,6 +399,42 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
     return {mid - L + R, ordered};
 }
 
+// A policy's moves and exchange with the straight visits, for the partitions of a vector form too
+// small for one step of its visits (partition_for).
+template <class Moves>
+struct WithStraightVisits : StraightVisits {
+    const Moves& moves;
+    [[gnu::always_inline]] void left(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                     uint32_t last) const {
+        moves.left(keys, tags, first, last);
+    }
+    [[gnu::always_inline]] void right(uint32_t* keys, uint32_t* tags, uint32_t first,
+                                      uint32_t last) const {
+        moves.right(keys, tags, first, last);
+    }
+    [[gnu::always_inline]] void exchange_blocks(uint32_t* keys, uint32_t* tags, uint32_t mid,
+                                                uint32_t L, uint32_t R) const {
+        moves.exchange_blocks(keys, tags, mid, L, R);
+    }
+};
+
+// One partition of lo..hi: a range whose right side is shorter than a step of the policy's
+// visits (hi - mid < kVisitLanes, so that its vector block would visit nothing) by the straight
+// visits, inlined in sort_range's loop, without the call and the set-up of the vector partition
+// (which keeps the vector block's values, and with AVX its vzeroupper); any other by the policy's
+// partition_range. The same visits, moves and exchange either way. Nearly sorted keys make
+// thousands of such partitions around their few misplaced records.
+template <class Moves>
+[[gnu::always_inline]] inline Partition partition_for(const Moves& moves, uint32_t* keys,
+                                                      uint32_t* tags, uint32_t lo, uint32_t hi) {
+    if constexpr (Moves::kVisitsAhead) {
+        if (hi - lo < 2 * Moves::kVisitLanes) {
+            return partition_range(WithStraightVisits<Moves>{{}, moves}, keys, tags, lo, hi);
+        }
+    }
+    return partition_range(moves, keys, tags, lo, hi);
+}
+
 // Each partition leaves the pivot record at p with keys not above it to the left and not below it
 // to the right. Records with the pivot key stay on their side, so one side can be nearly the whole
 // range (two-valued keys, or a run of 2s before a run of 1s): recursing on both sides would go up
@@ -407,7 +443,7 @@ Partition partition_range(const Moves& moves, uint32_t* keys, uint32_t* tags, ui
 template <class Moves>
 void sort_range(const Moves& moves, uint32_t* keys, uint32_t* tags, uint32_t lo, uint32_t hi) {
     while (lo < hi) {
-        const Partition part = partition_range(moves, keys, tags, lo, hi);
+        const Partition part = partition_for(moves, keys, tags, lo, hi);
         if (part.already_ordered) {
             return;
         }
