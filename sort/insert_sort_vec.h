@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "form_choices.h"
 #include "vector_lanes.h"
@@ -487,6 +488,78 @@ template <class V>
     }
 }
 
+// The window that holds the stop, stored one position up: its lanes above `stop` take the
+// window's records (each its lower neighbour), lane `stop` the held record, the lanes below their
+// own records. The lanes are constants of the branch that `stop` takes, not values computed from
+// the compare: the stored values wait for the window's loads alone, and the next insertion's loads
+// of the same positions wait for nothing else.
+template <class V, unsigned kStop>
+[[gnu::always_inline]] inline void store_stop_window_at(
+    uint32_t* key_to, uint32_t* tag_to, typename V::Vec window_keys, typename V::Vec window_tags,
+    typename V::Vec own_keys, typename V::Vec own_tags, typename V::Vec held_key,
+    typename V::Vec held_tag) {
+    constexpr unsigned kAbove = ((1u << V::kLanes) - 1u) & ~((2u << kStop) - 1u);
+    V::storeu(key_to, V::blend(kAbove, V::blend(1u << kStop, own_keys, held_key), window_keys));
+    V::storeu(tag_to, V::blend(kAbove, V::blend(1u << kStop, own_tags, held_tag), window_tags));
+}
+
+template <class V, unsigned... kStops>
+[[gnu::always_inline]] inline void store_stop_window(
+    unsigned stop, std::integer_sequence<unsigned, kStops...>, uint32_t* key_to, uint32_t* tag_to,
+    typename V::Vec window_keys, typename V::Vec window_tags, typename V::Vec own_keys,
+    typename V::Vec own_tags, typename V::Vec held_key, typename V::Vec held_tag) {
+    static_cast<void>(((stop == kStops &&
+                        (store_stop_window_at<V, kStops>(key_to, tag_to, window_keys, window_tags,
+                                                         own_keys, own_tags, held_key, held_tag),
+                         true)) ||
+                       ...));
+}
+
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted, the insertion shifting
+// fewer than kChoices.window_shifts_below records, i at least that many records and a register
+// above them): the straight backward scan and shift a register window at a time, each window the
+// positions just below the last one's, the first ending at i - 1. A window whose records all move
+// is stored whole one position up; the window that holds the stop takes, one position up, its
+// moved records above the stop, the held record at it and its own records below it, and is
+// stored whole, the records that stay included. The windows lie where they lie relative to i, not
+// to the vector blocks: the next insertion, one position up, loads each of its windows from the
+// very positions this one stored a window to, which the loads can take from the stores in flight
+// (a load that covers only part of a store, or several, waits until they reach the cache). The
+// stop window's lanes are those of the branch its stop takes (store_stop_window), so that the next
+// insertion waits for these stores alone, not for a compare and a blend by its result: with the
+// lanes blended by the compares (in registers) every insertion took about half as long again. Tag
+// windows lie at the key windows' positions, wherever the tag array lies in its blocks.
+template <class V>
+[[gnu::always_inline]] inline void insert_record_windows(uint32_t* keys, uint32_t* tags, uint32_t i,
+                                                         uint32_t key, uint32_t tag) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    const Vec held_key = V::splat(key);
+    uint32_t* key_window = keys + (i - W);  // positions i - W..i - 1, stored at i - W + 1..i
+    uint32_t* tag_window = tags + (i - W);
+    for (;;) {
+        const Vec window_keys = V::loadu(key_window);
+        const Vec window_tags = V::loadu(tag_window);
+        // Lanes whose record moves up (its key above the held one): from the stop up.
+        const typename V::LaneSet moving = V::above(window_keys, held_key);
+        if (!V::every_lane(moving)) {
+            // The records each lane's position holds now (lane l: the window's lane l + 1), and the
+            // lowest lane above the stop (W where no record of the window moves).
+            const Vec own_keys = V::down_one(window_keys);
+            const Vec own_tags = V::down_one(window_tags);
+            const unsigned stop = lowest_lane(V::lanes_of(moving) | (1u << W)) - 1u;
+            store_stop_window<V>(stop, std::make_integer_sequence<unsigned, W>{}, key_window + 1,
+                                 tag_window + 1, window_keys, window_tags, own_keys, own_tags,
+                                 held_key, V::splat(tag));
+            return;
+        }
+        V::storeu(key_window + 1, window_keys);
+        V::storeu(tag_window + 1, window_tags);
+        key_window -= W;
+        tag_window -= W;
+    }
+}
+
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
 // in one pass where the two arrays lie alike in their vector blocks, else as the form's
 // kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
@@ -496,6 +569,7 @@ template <class V>
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
+    constexpr uint32_t kWindowsBelow = V::kChoices.window_shifts_below;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     // After a vector insertion at i - 1, the keys the next one compares first are known without
@@ -524,7 +598,11 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             straight_key = after_vector ? straight_key : keys[i - kStraight];
             below_key = below;
             after_vector = true;
-            if (aligned_alike) {
+            if (kWindowsBelow > kStraight && i >= kWindowsBelow + V::InsertionWindows::kLanes &&
+                !(key < keys[i - kWindowsBelow])) {
+                // Fewer than kWindowsBelow records pass: the register windows.
+                insert_record_windows<typename V::InsertionWindows>(keys, tags, i, key, tag);
+            } else if (aligned_alike) {
                 insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
             } else {
                 insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
