@@ -171,8 +171,8 @@ struct FormChoices {
     // 1; 1: every insertion that shifts a record takes the vector path).
     StraightShifts straight_shifts;
     // An insertion that shifts at least straight_shifts records and fewer than this takes the
-    // register windows that end at the held record (insert_record_windows); a longer one the
-    // aligned blocks. At most straight_shifts: no insertion takes the windows.
+    // register windows that end at the held record (insert_record_windows, V::InsertionWindows);
+    // a longer one the aligned blocks. At most straight_shifts: no insertion takes the windows.
     WindowShiftsBelow window_shifts_below;
     UnlikeTagsByLength unlike_tags;
     Chosen<MoveEndKeys> move_end_keys;

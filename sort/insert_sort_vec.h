@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "form_choices.h"
 #include "vector_lanes.h"
@@ -488,33 +487,6 @@ template <class V>
     }
 }
 
-// The window that holds the stop, stored one position up: its lanes above `stop` take the
-// window's records (each its lower neighbour), lane `stop` the held record, the lanes below their
-// own records. The lanes are constants of the branch that `stop` takes, not values computed from
-// the compare: the stored values wait for the window's loads alone, and the next insertion's loads
-// of the same positions wait for nothing else.
-template <class V, unsigned kStop>
-[[gnu::always_inline]] inline void store_stop_window_at(
-    uint32_t* key_to, uint32_t* tag_to, typename V::Vec window_keys, typename V::Vec window_tags,
-    typename V::Vec own_keys, typename V::Vec own_tags, typename V::Vec held_key,
-    typename V::Vec held_tag) {
-    constexpr unsigned kAbove = ((1u << V::kLanes) - 1u) & ~((2u << kStop) - 1u);
-    V::storeu(key_to, V::blend(kAbove, V::blend(1u << kStop, own_keys, held_key), window_keys));
-    V::storeu(tag_to, V::blend(kAbove, V::blend(1u << kStop, own_tags, held_tag), window_tags));
-}
-
-template <class V, unsigned... kStops>
-[[gnu::always_inline]] inline void store_stop_window(
-    unsigned stop, std::integer_sequence<unsigned, kStops...>, uint32_t* key_to, uint32_t* tag_to,
-    typename V::Vec window_keys, typename V::Vec window_tags, typename V::Vec own_keys,
-    typename V::Vec own_tags, typename V::Vec held_key, typename V::Vec held_tag) {
-    static_cast<void>(((stop == kStops &&
-                        (store_stop_window_at<V, kStops>(key_to, tag_to, window_keys, window_tags,
-                                                         own_keys, own_tags, held_key, held_tag),
-                         true)) ||
-                       ...));
-}
-
 // Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted, the insertion shifting
 // fewer than kChoices.window_shifts_below records, i at least that many records and a register
 // above them): the straight backward scan and shift a register window at a time, each window the
@@ -525,10 +497,10 @@ template <class V, unsigned... kStops>
 // to the vector blocks: the next insertion, one position up, loads each of its windows from the
 // very positions this one stored a window to, which the loads can take from the stores in flight
 // (a load that covers only part of a store, or several, waits until they reach the cache). The
-// stop window's lanes are those of the branch its stop takes (store_stop_window), so that the next
-// insertion waits for these stores alone, not for a compare and a blend by its result: with the
-// lanes blended by the compares (in registers) every insertion took about half as long again. Tag
-// windows lie at the key windows' positions, wherever the tag array lies in its blocks.
+// stop window's lanes come from compares in registers (vectors of all-ones lanes) and blends by
+// them, never from a mask in a general register, and no branch depends on where the stop lies in
+// the window: insertions of varying lengths mispredict only the loop's end, as the straight step
+// does. Tag windows lie at the key windows' positions, wherever the tag array lies in its blocks.
 template <class V>
 [[gnu::always_inline]] inline void insert_record_windows(uint32_t* keys, uint32_t* tags, uint32_t i,
                                                          uint32_t key, uint32_t tag) {
@@ -544,13 +516,15 @@ template <class V>
         const typename V::LaneSet moving = V::above(window_keys, held_key);
         if (!V::every_lane(moving)) {
             // The records each lane's position holds now (lane l: the window's lane l + 1), and the
-            // lowest lane above the stop (W where no record of the window moves).
+            // lanes from the stop up: those whose own record is above the held key, and the top
+            // lane (above the stop, or the stop itself where no record of the window moves).
             const Vec own_keys = V::down_one(window_keys);
             const Vec own_tags = V::down_one(window_tags);
-            const unsigned stop = lowest_lane(V::lanes_of(moving) | (1u << W)) - 1u;
-            store_stop_window<V>(stop, std::make_integer_sequence<unsigned, W>{}, key_window + 1,
-                                 tag_window + 1, window_keys, window_tags, own_keys, own_tags,
-                                 held_key, V::splat(tag));
+            const typename V::LaneSet from_stop = V::with_top_lane(V::above(own_keys, held_key));
+            V::storeu(key_window + 1,
+                      V::pick(moving, V::pick(from_stop, own_keys, held_key), window_keys));
+            V::storeu(tag_window + 1,
+                      V::pick(moving, V::pick(from_stop, own_tags, V::splat(tag)), window_tags));
             return;
         }
         V::storeu(key_window + 1, window_keys);
@@ -570,6 +544,9 @@ template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
     constexpr uint32_t kWindowsBelow = V::kChoices.window_shifts_below;
+    using Windows = typename V::InsertionWindows;
+    // Whether any insertion takes the register windows.
+    constexpr bool kWindows = kWindowsBelow > kStraight;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     // After a vector insertion at i - 1, the keys the next one compares first are known without
@@ -598,10 +575,10 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             straight_key = after_vector ? straight_key : keys[i - kStraight];
             below_key = below;
             after_vector = true;
-            if (kWindowsBelow > kStraight && i >= kWindowsBelow + V::InsertionWindows::kLanes &&
+            if (kWindows && i >= kWindowsBelow + Windows::kLanes &&
                 !(key < keys[i - kWindowsBelow])) {
                 // Fewer than kWindowsBelow records pass: the register windows.
-                insert_record_windows<typename V::InsertionWindows>(keys, tags, i, key, tag);
+                insert_record_windows<Windows>(keys, tags, i, key, tag);
             } else if (aligned_alike) {
                 insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
             } else {

@@ -42,13 +42,13 @@ constexpr FormChoices kAvx512Choices{
     // found group's mask and moved all four to general registers in every iteration (the journal,
     // 2027-01-03, 32-bit against 64-bit).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
-    // From 12 records the register windows (below 12 the straight step costs less), up to 96 (from
+    // From 16 records the register windows (below 16 the straight step costs less), up to 80 (from
     // there the aligned blocks' eight-block steps): the crossings measured by
     // suite/insert_shift_lengths. The windows are 256-bit (Avx512HalfWindows): unaligned 512-bit
     // windows, each across two cache lines, took longer at every length up to 63 (the journal,
     // 2027-01-03, insertions in register windows).
-    StraightShifts{12},
-    WindowShiftsBelow{96},
+    StraightShifts{16},
+    WindowShiftsBelow{80},
     // Never in the keys' pass at the key blocks' positions: every 64-byte tag block there straddles
     // two lines. Below 256 records in their own blocks after the keys' pass (the blocks at the ends
     // whole); from 256 on in the keys' pass in blocks skewed to the tag array's own lines, whose
@@ -148,22 +148,16 @@ struct Avx512HalfWindows {
         return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
     }
     static void storeu(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
-    // a > b unsigned: a's lanes not at or below b's (the larger of the two not equal to b).
+    // a > b unsigned, as a signed compare of both with their top bits flipped.
     static LaneSet above(Vec a, Vec b) {
-        return _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(a, b), b),
-                                _mm256_set1_epi32(-1));
+        const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip));
     }
-    static unsigned lanes_of(LaneSet s) {
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
+    static bool every_lane(LaneSet s) { return _mm256_movemask_ps(_mm256_castsi256_ps(s)) == 0xFF; }
+    static LaneSet with_top_lane(LaneSet s) {
+        return _mm256_or_si256(s, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, -1));
     }
-    static bool every_lane(LaneSet s) { return lanes_of(s) == 0xFFu; }
-    static Vec blend(unsigned lanes, Vec a, Vec b) {
-        const Vec bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-        return _mm256_blendv_epi8(
-            a, b,
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(lanes)), bits),
-                               bits));
-    }
+    static Vec pick(LaneSet s, Vec a, Vec b) { return _mm256_blendv_epi8(a, b, s); }
     static Vec down_one(Vec v) {
         return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
     }

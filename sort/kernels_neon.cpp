@@ -97,9 +97,13 @@ struct Neon {
     // The insertion's register windows (insert_record_windows): lane sets as vectors.
     using LaneSet = Vec;
     static LaneSet above(Vec a, Vec b) { return vcgtq_u32(a, b); }
-    static unsigned lanes_of(LaneSet s) { return mask_of(s); }
     static bool every_lane(LaneSet s) { return vminvq_u32(s) != 0; }
     static Vec down_one(Vec v) { return vextq_u32(v, v, 1); }
+    static LaneSet with_top_lane(LaneSet s) {
+        const uint32_t top[4] = {0, 0, 0, ~0u};
+        return vorrq_u32(s, vld1q_u32(top));
+    }
+    static Vec pick(LaneSet s, Vec a, Vec b) { return vbslq_u32(s, b, a); }
 };
 
 }  // namespace
