@@ -131,6 +131,7 @@ using SkimPrefetch = Count<struct SkimPrefetchTag>;
 using StraightMovesBelow = Count<struct StraightMovesBelowTag>;
 using StraightShifts = Count<struct StraightShiftsTag>;
 using LongInsertion = Count<struct LongInsertionTag>;
+using WindowShiftsBelow = Count<struct WindowShiftsBelowTag>;
 
 // The way of UnlikeTags an insertion takes by its length: `shorter` for one that shifts fewer than
 // `long_from` records, `longer` for the others (a long_from at most straight_shifts: `longer` for
@@ -169,6 +170,10 @@ struct FormChoices {
     // An insertion that shifts fewer records than this takes the straight form's step (at least
     // 1; 1: every insertion that shifts a record takes the vector path).
     StraightShifts straight_shifts;
+    // An insertion that shifts at least straight_shifts records and fewer than this takes the
+    // register windows that end at the held record (insert_record_windows, V::InsertionWindows);
+    // a longer one the aligned blocks. At most straight_shifts: no insertion takes the windows.
+    WindowShiftsBelow window_shifts_below;
     UnlikeTagsByLength unlike_tags;
     Chosen<MoveEndKeys> move_end_keys;
 };

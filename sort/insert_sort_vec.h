@@ -487,6 +487,53 @@ template <class V>
     }
 }
 
+// Inserts the record at i (key < keys[i - 1], records 0..i-1 sorted, the insertion shifting
+// fewer than kChoices.window_shifts_below records, i at least that many records and a register
+// above them): the straight backward scan and shift a register window at a time, each window the
+// positions just below the last one's, the first ending at i - 1. A window whose records all move
+// is stored whole one position up; the window that holds the stop takes, one position up, its
+// moved records above the stop, the held record at it and its own records below it, and is
+// stored whole, the records that stay included. The windows lie where they lie relative to i, not
+// to the vector blocks: the next insertion, one position up, loads each of its windows from the
+// very positions this one stored a window to, which the loads can take from the stores in flight
+// (a load that covers only part of a store, or several, waits until they reach the cache). The
+// stop window's lanes come from compares in registers (vectors of all-ones lanes) and blends by
+// them, never from a mask in a general register, and no branch depends on where the stop lies in
+// the window: insertions of varying lengths mispredict only the loop's end, as the straight step
+// does. Tag windows lie at the key windows' positions, wherever the tag array lies in its blocks.
+template <class V>
+[[gnu::always_inline]] inline void insert_record_windows(uint32_t* keys, uint32_t* tags, uint32_t i,
+                                                         uint32_t key, uint32_t tag) {
+    using Vec = typename V::Vec;
+    constexpr uint32_t W = V::kLanes;
+    const Vec held_key = V::splat(key);
+    uint32_t* key_window = keys + (i - W);  // positions i - W..i - 1, stored at i - W + 1..i
+    uint32_t* tag_window = tags + (i - W);
+    for (;;) {
+        const Vec window_keys = V::loadu(key_window);
+        const Vec window_tags = V::loadu(tag_window);
+        // Lanes whose record moves up (its key above the held one): from the stop up.
+        const typename V::LaneSet moving = V::above(window_keys, held_key);
+        if (!V::every_lane(moving)) {
+            // The records each lane's position holds now (lane l: the window's lane l + 1), and the
+            // lanes from the stop up: those whose own record is above the held key, and the top
+            // lane (above the stop, or the stop itself where no record of the window moves).
+            const Vec own_keys = V::down_one(window_keys);
+            const Vec own_tags = V::down_one(window_tags);
+            const typename V::LaneSet from_stop = V::with_top_lane(V::above(own_keys, held_key));
+            V::storeu(key_window + 1,
+                      V::pick(moving, V::pick(from_stop, own_keys, held_key), window_keys));
+            V::storeu(tag_window + 1,
+                      V::pick(moving, V::pick(from_stop, own_tags, V::splat(tag)), window_tags));
+            return;
+        }
+        V::storeu(key_window + 1, window_keys);
+        V::storeu(tag_window + 1, window_tags);
+        key_window -= W;
+        tag_window -= W;
+    }
+}
+
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
 // in one pass where the two arrays lie alike in their vector blocks, else as the form's
 // kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
@@ -496,6 +543,10 @@ template <class V>
 template <class V>
 void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
+    constexpr uint32_t kWindowsBelow = V::kChoices.window_shifts_below;
+    using Windows = typename V::InsertionWindows;
+    // Whether any insertion takes the register windows.
+    constexpr bool kWindows = kWindowsBelow > kStraight;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
     const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     // After a vector insertion at i - 1, the keys the next one compares first are known without
@@ -524,7 +575,11 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             straight_key = after_vector ? straight_key : keys[i - kStraight];
             below_key = below;
             after_vector = true;
-            if (aligned_alike) {
+            if (kWindows && i >= kWindowsBelow + Windows::kLanes &&
+                !(key < keys[i - kWindowsBelow])) {
+                // Fewer than kWindowsBelow records pass: the register windows.
+                insert_record_windows<Windows>(keys, tags, i, key, tag);
+            } else if (aligned_alike) {
                 insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
             } else {
                 insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);

@@ -43,7 +43,11 @@ constexpr FormChoices kAvx2Choices{
     // With eight registers each group's mask packed in the loop (faster on every pattern there);
     // with sixteen the plain inlining (the packed mask was slower but for 2 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
-    StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // From 16 records the register windows (below 16 the straight step costs less), up to 128
+    // (from there the aligned blocks' eight-block steps): the crossings measured by
+    // suite/insert_shift_lengths (the journal, 2027-01-03, insertions in register windows).
+    StraightShifts{16},
+    WindowShiftsBelow{128},
     // In their own blocks whatever the length, the blocks at the ends whole: as fast or faster than
     // in the keys' pass at every length timed (the journal, 2027-01-03, tags in their own blocks).
     UnlikeTagsByLength{UnlikeTags::kOwnBlocks, LongInsertion{0}, UnlikeTags::kOwnBlocks},
@@ -188,6 +192,18 @@ struct Avx2 {
     static Vec shift_prepared(Vec cur, Vec lower) { return _mm256_blend_epi32(cur, lower, 0x01); }
     static Vec blend(unsigned lanes, Vec a, Vec b) {
         return _mm256_blendv_epi8(a, b, lane_select(lanes));
+    }
+    using InsertionWindows = Avx2;
+    // The insertion's register windows (insert_record_windows): lane sets as vectors.
+    using LaneSet = Vec;
+    static LaneSet above(Vec a, Vec b) { return gt(a, b); }
+    static bool every_lane(LaneSet s) { return mask_of(s) == 0xFFu; }
+    static LaneSet with_top_lane(LaneSet s) {
+        return _mm256_or_si256(s, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, -1));
+    }
+    static Vec pick(LaneSet s, Vec a, Vec b) { return _mm256_blendv_epi8(a, b, s); }
+    static Vec down_one(Vec v) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
     }
     // `if_set` when `test` is nonzero, else `otherwise`, by a conditional move (TagPass::
     // kRotatedEveryBlock): the compiler may branch on it, and the test is a block's chain lanes.

@@ -42,7 +42,13 @@ constexpr FormChoices kAvx512Choices{
     // found group's mask and moved all four to general registers in every iteration (the journal,
     // 2027-01-03, 32-bit against 64-bit).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlined},
-    StraightShifts{24},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // From 16 records the register windows (below 16 the straight step costs less), up to 80 (from
+    // there the aligned blocks' eight-block steps): the crossings measured by
+    // suite/insert_shift_lengths. The windows are 256-bit (Avx512HalfWindows): unaligned 512-bit
+    // windows, each across two cache lines, took longer at every length up to 63 (the journal,
+    // 2027-01-03, insertions in register windows).
+    StraightShifts{16},
+    WindowShiftsBelow{80},
     // Never in the keys' pass at the key blocks' positions: every 64-byte tag block there straddles
     // two lines. Below 256 records in their own blocks after the keys' pass (the blocks at the ends
     // whole); from 256 on in the keys' pass in blocks skewed to the tag array's own lines, whose
@@ -131,12 +137,39 @@ template <class V>
     return distance + step * W;
 }
 
+// The insertion's register windows in 256-bit registers (insert_record_windows), with the AVX2
+// instructions the AVX-512 form's processors have: lane sets as vectors.
+struct Avx512HalfWindows {
+    using Vec = __m256i;
+    using LaneSet = Vec;
+    static constexpr unsigned kLanes = 8;
+    static Vec splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static Vec loadu(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
+    }
+    static void storeu(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
+    // a > b unsigned, as a signed compare of both with their top bits flipped.
+    static LaneSet above(Vec a, Vec b) {
+        const Vec flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        return _mm256_cmpgt_epi32(_mm256_xor_si256(a, flip), _mm256_xor_si256(b, flip));
+    }
+    static bool every_lane(LaneSet s) { return _mm256_movemask_ps(_mm256_castsi256_ps(s)) == 0xFF; }
+    static LaneSet with_top_lane(LaneSet s) {
+        return _mm256_or_si256(s, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, -1));
+    }
+    static Vec pick(LaneSet s, Vec a, Vec b) { return _mm256_blendv_epi8(a, b, s); }
+    static Vec down_one(Vec v) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+    }
+};
+
 struct Avx512 {
     using Vec = __m512i;
     using MoveRegisters = Avx512;
     static constexpr FormChoices kChoices = kAvx512Choices;
     static_assert(kChoices.skim_prefetch != 0, "the ordered skim prefetches");
     static constexpr unsigned kLanes = kChoices.lanes;
+    using InsertionWindows = Avx512HalfWindows;  // the insertion's register windows
 
     static __mmask16 k(unsigned lanes) { return static_cast<__mmask16>(lanes); }
 

@@ -31,6 +31,9 @@ constexpr FormChoices kNeonChoices{
     kDefaultStraightMovesBelow,
     kDefaultGroupLoop,       // the shared default
     kDefaultStraightShifts,  // the shared default
+    // The register windows up to 64 records, as on x86 (whose crossings lie at 80-128): not
+    // measured, the emulator's times say nothing of a processor's.
+    WindowShiftsBelow{64},
     // In the keys' pass whatever the length: NEON loads and stores take any address of a 32-bit
     // word.
     UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
@@ -90,6 +93,17 @@ struct Neon {
         const Vec select = vtstq_u32(vdupq_n_u32(lanes), vld1q_u32(bits));
         return vbslq_u32(select, b, a);
     }
+    using InsertionWindows = Neon;
+    // The insertion's register windows (insert_record_windows): lane sets as vectors.
+    using LaneSet = Vec;
+    static LaneSet above(Vec a, Vec b) { return vcgtq_u32(a, b); }
+    static bool every_lane(LaneSet s) { return vminvq_u32(s) != 0; }
+    static Vec down_one(Vec v) { return vextq_u32(v, v, 1); }
+    static LaneSet with_top_lane(LaneSet s) {
+        const uint32_t top[4] = {0, 0, 0, ~0u};
+        return vorrq_u32(s, vld1q_u32(top));
+    }
+    static Vec pick(LaneSet s, Vec a, Vec b) { return vbslq_u32(s, b, a); }
 };
 
 }  // namespace

@@ -44,7 +44,11 @@ constexpr FormChoices kSse2Choices{
     // compares, shared with the mask, were spilled in every iteration; with sixteen it was faster
     // too, most where most groups hold a chain record (2 and 16 distinct keys).
     PerBuild<GroupLoop>{GroupLoop::kInlinedMaskPacked, GroupLoop::kInlinedMaskPacked},
-    StraightShifts{22},  // where its vector path starts to pay (the journal, 2027-01-03)
+    // From 16 records the register windows (below 16 the straight step costs less), up to 80 (from
+    // there the aligned blocks' eight-block steps): the crossings measured by
+    // suite/insert_shift_lengths (the journal, 2027-01-03, insertions in register windows).
+    StraightShifts{16},
+    WindowShiftsBelow{80},
     // In the keys' pass whatever the length: an unaligned 16-byte block straddles a cache line one
     // time in four, and the tags' own blocks, a second pass, were slower from 64 records on.
     UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
@@ -110,6 +114,16 @@ struct Sse2 {
         const Vec select =
             _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(lanes)), bits), bits);
         return _mm_or_si128(_mm_and_si128(select, b), _mm_andnot_si128(select, a));
+    }
+    using InsertionWindows = Sse2;
+    // The insertion's register windows (insert_record_windows): lane sets as vectors.
+    using LaneSet = Vec;
+    static LaneSet above(Vec a, Vec b) { return gt(a, b); }
+    static bool every_lane(LaneSet s) { return mask_of(s) == 0xFu; }
+    static Vec down_one(Vec v) { return _mm_srli_si128(v, 4); }
+    static LaneSet with_top_lane(LaneSet s) { return _mm_or_si128(s, _mm_setr_epi32(0, 0, 0, -1)); }
+    static Vec pick(LaneSet s, Vec a, Vec b) {
+        return _mm_or_si128(_mm_and_si128(s, b), _mm_andnot_si128(s, a));
     }
 };
 

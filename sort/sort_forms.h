@@ -20,7 +20,10 @@
 //   block (the lowest the step moves), and all the keys of the block that holds the stop, so also
 //   keys below the stop within that block; it writes nothing for a record that stays where it is
 //   (the straight form stores it back onto itself). Keys and tags move a block at a time, in one
-//   pass, from the top down.
+//   pass, from the top down. An insertion of some tens of records (the form's
+//   window_shifts_below) goes the same way a register window at a time, each window the
+//   positions just below the last one's and the first ending below the held record, all of the
+//   stop's window compared and stored (records below the stop written back as they were).
 // - The replace sort makes the same partitions, move calls (in the same order) and exchanges. A
 //   partition compares the keys of a register's width of positions on each side of the pivot,
 //   for misplaced records and for order, before it collects the misplaced ones among them in the

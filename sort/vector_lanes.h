@@ -54,7 +54,13 @@
 //       form's own ordered skim (the contract of VectorPolicy::skim_ordered);
 //   for InsertionShift::kAlignedBlocks: Vec prepare_shift(Vec), Vec shift_prepared(Vec cur,
 //       Vec lower) -- shift_in of two blocks prepared once each:
-//       shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l).
+//       shift_prepared(prepare_shift(c), prepare_shift(l)) = shift_in(c, l);
+//   using InsertionWindows -- the lanes of the insertion's register windows (V itself, or a type
+//       of its own): kLanes, Vec, splat, loadu, storeu, a LaneSet type and
+//       LaneSet above(Vec a, Vec b) -- the lanes where a > b unsigned; bool every_lane(LaneSet);
+//       LaneSet with_top_lane(LaneSet) -- the set and the top lane; Vec pick(LaneSet, Vec a, Vec b)
+//       -- b's lanes in the set, a's elsewhere; Vec down_one(Vec v) -- lane l = v's lane l + 1,
+//       the top lane any value.
 #pragma once
 
 #include <cstdint>

@@ -28,9 +28,10 @@ enum class Edge { kAfterGuard, kBeforeGuard };
 // the ends of a 32-byte one, and past a 64-byte one.
 constexpr uint32_t kOffsets[] = {0, 4, 8, 12, 16, 28, 32, 36, 60, 64};
 
-// Data counts of fewer, as many and more records than one vector of each width holds.
-constexpr uint32_t kCounts[] = {1, 2, 3, 7, 8, 9, 17, 40, 100};
-constexpr uint32_t kMaxCount = 100;
+// Data counts of fewer, as many and more records than one vector of each width holds, and one
+// whose insertions reach the insertion sort's register windows (from 136 records in).
+constexpr uint32_t kCounts[] = {1, 2, 3, 7, 8, 9, 17, 40, 100, 300};
+constexpr uint32_t kMaxCount = 300;
 
 struct Placement {
     Edge key_edge;

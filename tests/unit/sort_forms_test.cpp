@@ -573,22 +573,23 @@ Records insertions_up_to(uint32_t most, uint32_t n, uint32_t seed) {
 class InsertShiftForm : public testing::TestWithParam<SortForm> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InsertShiftForm);
 
-// The insertion sort's straight step for short insertions and its vector paths for longer ones
-// (one pass, or the keys and then the tags in their own blocks): every shift length around the
-// forms' thresholds and a register's widths, the tag array at every position of a 64-byte line
-// against the key array's, sizes at and around block boundaries. The longer shifts reach the
-// loops that take several blocks a step (eight of AVX-512's 16 lanes: 128 records), in the keys'
-// pass and in the tags' own blocks, their ends one block either side, and the lengths around 256
-// where AVX-512 moves tags apart from the keys the other way (its unlike_tags choice).
+// The insertion sort's straight step for short insertions, its register windows for middle ones
+// and its vector paths for longer ones (one pass, or the keys and then the tags in their own
+// blocks): every shift length up to past the forms' longest windows (128) and a register's widths,
+// the tag array at every position of a 64-byte line against the key array's, sizes at and around
+// block boundaries. The longer shifts reach the loops that take several blocks a step (eight of
+// AVX-512's 16 lanes: 128 records), in the keys' pass and in the tags' own blocks, their ends one
+// block either side, and the lengths around 256 where AVX-512 moves tags apart from the keys the
+// other way (its unlike_tags choice).
 TEST_P(InsertShiftForm, EveryShiftLengthAndPlacementMatchesStraight) {
     const SortForm& variant = GetParam();
     SKIP_UNLESS_CPU_RUNS(variant);
     std::vector<uint32_t> shifts;
-    for (uint32_t shift = 0; shift <= 72; ++shift) {
+    for (uint32_t shift = 0; shift <= 136; ++shift) {
         shifts.push_back(shift);
     }
-    for (uint32_t shift : {95u,  96u,  97u,  111u, 112u, 127u, 128u, 129u, 143u, 144u,
-                           145u, 160u, 161u, 176u, 200u, 255u, 256u, 257u, 300u, 400u}) {
+    for (uint32_t shift :
+         {143u, 144u, 145u, 160u, 161u, 176u, 200u, 255u, 256u, 257u, 300u, 400u}) {
         shifts.push_back(shift);
     }
     for (const uint32_t shift : shifts) {
