@@ -46,7 +46,8 @@ constexpr FormChoices kAvx2Choices{
     // Before the scan: the next move's vector loads find them in the cache (short moves of
     // neighbouring stretches, as organ pipes one step off make, were slower than straight).
     MoveEndKeys::kBeforeScan,
-    // In the scan: apart, the organ pipes and random keys took as long as before.
+    // In the scan: apart, the organ pipes and random keys took as long as before (the journal,
+    // 2027-01-03, short moves apart).
     ShortMoves::kInTheScan,
 };
 

@@ -46,8 +46,8 @@ constexpr FormChoices kSse2Choices{
     // Before the scan: the next move's vector loads find them in the cache.
     MoveEndKeys::kBeforeScan,
     // Apart from the scan, whose frame holds the chain queue (2 KB, aligned), which a stretch below
-    // 32 positions never uses: organ pipes 10 to 32 keys off 7 to 15 % faster (the journal,
-    // 2027-01-03, short moves apart).
+    // 32 positions never uses: faster on organ pipes a few keys off (the journal, 2027-01-03,
+    // short moves apart).
     ShortMoves::kOwnFunction,
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
