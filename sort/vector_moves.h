@@ -214,12 +214,17 @@ void short_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 template <class V, bool kScanUp, bool kTinyInlined = false>
 [[gnu::always_inline]] inline void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first,
                                                uint32_t last) {
+    constexpr bool kShortApart = V::kChoices.short_moves == ShortMoves::kOwnFunction;
+    const uint32_t stretch = last - first - 1;
     if (kTinyInlined && last - first == 1) {
         swap_neighbours(keys, tags, first);
-    } else if (last - first - 1 < V::kChoices.straight_moves_below) {
+    } else if (kShortApart ? __builtin_expect(stretch < V::kChoices.straight_moves_below, 1) != 0
+                           : stretch < V::kChoices.straight_moves_below) {
+        // With a third path, marked likely so that the straight call stays the fall-through
+        // in the partition's loop, as with two: laid out as a branch away and back, it slowed
+        // partitions whose moves all take it.
         straight_move<kScanUp>(keys, tags, first, last);
-    } else if (V::kChoices.short_moves == ShortMoves::kOwnFunction &&
-               last - first - 1 < 4 * V::kLanes) {
+    } else if (kShortApart && stretch < 4 * V::kLanes) {
         short_move<V, kScanUp>(keys, tags, first, last);
     } else {
         scan_move<V, kScanUp>(keys, tags, first, last);
