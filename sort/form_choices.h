@@ -80,6 +80,17 @@ enum class MoveEndKeys {
     kAfterScan,
 };
 
+// Where a move whose stretch is shorter than four move registers (and not below
+// straight_moves_below) runs (vector_moves.h).
+enum class ShortMoves {
+    // In the vector scan (scan_move), with its frame: the SSE2 chain queue's storage and whatever
+    // else the scan of long stretches keeps on the stack.
+    kInTheScan = 1,
+    // In a function of its own (short_move), chosen where the partition calls the move: the same
+    // loads and tag pass, without the scan's frame, which a stretch of a few registers never uses.
+    kOwnFunction,
+};
+
 // How a move's group loop (vector_moves.h) is compiled into the move.
 enum class GroupLoop {
     // Inlined, a group's chain positions built from the compares of the loop's test.
@@ -176,6 +187,7 @@ struct FormChoices {
     WindowShiftsBelow window_shifts_below;
     UnlikeTagsByLength unlike_tags;
     Chosen<MoveEndKeys> move_end_keys;
+    Chosen<ShortMoves> short_moves;
 };
 
 // The shared values, each with its reason.

@@ -54,6 +54,9 @@ constexpr FormChoices kAvx2Choices{
     // Before the scan: the next move's vector loads find them in the cache (short moves of
     // neighbouring stretches, as organ pipes one step off make, were slower than straight).
     MoveEndKeys::kBeforeScan,
+    // In the scan: apart, the organ pipes and random keys took as long as before (the journal,
+    // 2027-01-03, short moves apart).
+    ShortMoves::kInTheScan,
 };
 
 // For each mask of eight chain lanes, per lane: for a chain lane with a chain lane next below it

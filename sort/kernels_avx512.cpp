@@ -57,6 +57,9 @@ constexpr FormChoices kAvx512Choices{
     UnlikeTagsByLength{UnlikeTags::kOwnBlocks, LongInsertion{256}, UnlikeTags::kSkewedBlocks},
     // Before the scan, as AVX2 (the short stretch's masked load first).
     MoveEndKeys::kBeforeScan,
+    // In the scan: apart, the organ pipes 10 and 16 keys off were slower (the journal, 2027-01-03,
+    // short moves apart).
+    ShortMoves::kInTheScan,
 };
 
 // Prefetches the keys kSkimAhead positions further out than a skim's next `kPositions` on each

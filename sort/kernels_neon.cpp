@@ -38,6 +38,7 @@ constexpr FormChoices kNeonChoices{
     // word.
     UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
     MoveEndKeys::kAfterScan,  // as before: not timed on NEON hardware
+    ShortMoves::kInTheScan,   // as before: not timed on NEON hardware
 };
 
 struct Neon {

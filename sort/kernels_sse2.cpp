@@ -54,6 +54,10 @@ constexpr FormChoices kSse2Choices{
     UnlikeTagsByLength{UnlikeTags::kInKeysPass, LongInsertion{0}, UnlikeTags::kInKeysPass},
     // Before the scan: the next move's vector loads find them in the cache.
     MoveEndKeys::kBeforeScan,
+    // Apart from the scan, whose frame holds the chain queue (2 KB, aligned), which a stretch below
+    // 32 positions never uses: faster on organ pipes a few keys off (the journal, 2027-01-03,
+    // short moves apart).
+    ShortMoves::kOwnFunction,
 };
 // The queue's own numbers: the tags are passed on at 1024 queued positions (a batch that also
 // keeps the move's frame within a page, which Windows would otherwise probe on every move), and

@@ -200,24 +200,67 @@ template <bool kScanUp>
 
 template <class V, bool kScanUp>
 void scan_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
+template <class V, bool kScanUp>
+void short_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last);
 
 // The two moves as the partitions call them, inlined there: a stretch shorter than the form's
-// straight_moves_below by the straight loop, any other by the vector scan; with kTinyInlined
-// (the moves of the vector visits' steps, where a partition with many misplaced records makes
-// most of its moves), a stretch of at most one position by tiny_move, in place. The length is
-// known before either call, so the choice costs one compare and neither's set-up. The partition's
-// other moves (the straight visits' and the last one) keep the calls: with tiny_move in them too,
-// the partitions took more registers and moves of 7 to 15 positions went slower.
+// straight_moves_below by the straight loop, one shorter than four registers by short_move where
+// the form's short_moves is ShortMoves::kOwnFunction, any other by the vector scan; with
+// kTinyInlined (the moves of the vector visits' steps, where a partition with many misplaced
+// records makes most of its moves), a stretch of at most one position by tiny_move, in place. The
+// length is known before either call, so the choice costs one compare and neither's set-up. The
+// partition's other moves (the straight visits' and the last one) keep the calls: with tiny_move in
+// them too, the partitions took more registers and moves of 7 to 15 positions went slower.
 template <class V, bool kScanUp, bool kTinyInlined = false>
 [[gnu::always_inline]] inline void replace_vec(uint32_t* keys, uint32_t* tags, uint32_t first,
                                                uint32_t last) {
+    constexpr bool kShortApart = V::kChoices.short_moves == ShortMoves::kOwnFunction;
+    const uint32_t stretch = last - first - 1;
     if (kTinyInlined && last - first == 1) {
         swap_neighbours(keys, tags, first);
-    } else if (last - first - 1 < V::kChoices.straight_moves_below) {
+    } else if (kShortApart ? __builtin_expect(stretch < V::kChoices.straight_moves_below, 1) != 0
+                           : stretch < V::kChoices.straight_moves_below) {
+        // With a third path, marked likely so that the straight call stays the fall-through
+        // in the partition's loop, as with two: laid out as a branch away and back, it slowed
+        // partitions whose moves all take it.
         straight_move<kScanUp>(keys, tags, first, last);
+    } else if (kShortApart && stretch < 4 * V::kLanes) {
+        short_move<V, kScanUp>(keys, tags, first, last);
     } else {
         scan_move<V, kScanUp>(keys, tags, first, last);
     }
+}
+
+// A move whose stretch is shorter than four registers, for ShortMoves::kOwnFunction: what the
+// vector scan (below) does for such a stretch, its chain positions by short_stretch_bits and their
+// tags passed on a word at a time by GroupPass (as the SSE2 queue passes a stretch not whole
+// either). Out of line and apart from scan_move: it never queues chain positions nor loops over
+// groups, so its frame holds a few registers and no storage.
+template <class V, bool kScanUp>
+[[gnu::noinline]] void short_move(uint32_t* keys, uint32_t* tags, uint32_t first, uint32_t last) {
+    const uint32_t from = kScanUp ? first : last;  // the carried record's place
+    const uint32_t to = kScanUp ? last : first;    // its destination
+    const uint32_t carried_key = keys[from];
+    const uint32_t carried_tag = tags[from];
+    const uint32_t chain_key = keys[to];
+    typename GroupPass<V, kScanUp>::Storage none;
+    GroupPass<V, kScanUp> pass(tags + from, none);
+    constexpr bool kEndsBeforeScan = V::kChoices.move_end_keys == MoveEndKeys::kBeforeScan;
+    const uint32_t s = first + 1;
+    const ChainMask<V> positions =
+        short_stretch_bits<V>(keys, s, last - s, V::splat(chain_key), [&] {
+            if constexpr (kEndsBeforeScan) {
+                write_move_ends(keys, from, to, chain_key, carried_key);
+            }
+        });
+    for_each_word<kScanUp>(positions, [&](uint32_t offset, auto word) {
+        pass.template pass_word<false>(tags + s + offset, word);
+    });
+    if constexpr (!kEndsBeforeScan) {
+        write_move_ends(keys, from, to, chain_key, carried_key);
+    }
+    *pass.finish() = tags[to];
+    tags[to] = carried_tag;
 }
 
 // The vector scan of the two moves, as one template per direction of the scan: with kScanUp,
