@@ -693,6 +693,26 @@ TEST_P(FamilyForm, EveryMoveMatchesStraight) {
     }
 }
 
+// The families' runs make steps whose misplaced records lie on one side alone, now the left, now
+// the right, between steps with both: on every family's grid the vector partitions must still make
+// the straight partitions' move calls, the same ones in the same order.
+TEST_P(FamilyForm, PartitionsMakeTheStraightMoveCalls) {
+    const auto& [variant, family] = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (double value : family.full_grid) {
+        for (uint32_t n : {65u, 257u, 1000u}) {
+            const Records input = family_input(family, value, n, RecordChange::kNone);
+            const std::vector<MoveCall> straight = move_calls(replace_sort_with_moves, input);
+            const std::vector<MoveCall> fast = move_calls(variant.replace_sort_with_moves, input);
+            const std::string where = recipe_string({family.family, value, n, 0});
+            ASSERT_EQ(fast.size(), straight.size()) << where;
+            const auto diverges = std::mismatch(fast.begin(), fast.end(), straight.begin());
+            EXPECT_TRUE(diverges.first == fast.end())
+                << where << ": call " << (diverges.first - fast.begin()) << " differs";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     All, FamilyForm,
     testing::Combine(testing::ValuesIn(vector_forms()), testing::ValuesIn(all_input_families())),
