@@ -487,6 +487,28 @@ template <class V>
     }
 }
 
+// The records above i that stay where they are, a block of W keys at a time: returns the highest q
+// (i <= q < n) such that no record of i + 1..q has a key below its lower neighbour's, so that their
+// insertions move nothing. Their insertions are the straight form's, each key compared with the one
+// below it, W compares to a vector compare: on nearly sorted input, where most insertions move
+// nothing, the one compare and branch a record cost more than the few long insertions' shifts. The
+// loads take positions p - 1..p + W - 1 only while p + W <= n, so none reaches beyond the records;
+// the last records below a block's width are left to the caller's loop. Out of line: inlined, its
+// registers moved the insertion loop's own to the stack and slowed the straight step, while a call
+// costs one per run of records that stay.
+template <class V>
+[[gnu::noinline]] uint32_t last_staying(const uint32_t* keys, uint32_t n, uint32_t i) {
+    constexpr uint32_t W = V::kLanes;
+    uint32_t p = i + 1;   // the lowest record not yet known to stay
+    while (n - p >= W) {  // hot loop: insertion, records that stay
+        if (V::gt_mask(V::loadu(keys + p - 1), V::loadu(keys + p)) != 0) {
+            break;
+        }
+        p += W;
+    }
+    return p - 1;
+}
+
 // insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
 // in one pass where the two arrays lie alike in their vector blocks, else as the form's
 // kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
@@ -510,8 +532,14 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
         const uint32_t key = keys[i];
         const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
         if (!(key < below)) {
+            // Nothing moves: the record stays where it is, and so may those above it. Not after a
+            // vector insertion, whose whole-block store may hold the keys above i: a vector load
+            // overlapping a store in flight waits until it is written.
+            if (!after_vector) {
+                i = last_staying<V>(keys, n, i);
+            }
             after_vector = false;
-            continue;  // nothing moves: the record stays where it is
+            continue;
         }
         const uint32_t tag = tags[i];
         // The hints place code, they do not say how often each path runs: with them the compiler
@@ -531,16 +559,21 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             }
             continue;
         }
-        // The straight step: fewer than kStraight records pass.
+        // The straight step: fewer than kStraight records pass. Written with pointers to the
+        // positions: with a 32-bit index j, which the compiler must let wrap, the addresses of
+        // keys[j - 1] and tags[j] were rebuilt from j on every record, wherever the rest of the
+        // loop's code left the registers.
         after_vector = false;
-        uint32_t j = i;
-        while (j > 0 && key < keys[j - 1]) {
-            keys[j] = keys[j - 1];
-            tags[j] = tags[j - 1];
-            --j;
+        uint32_t* key_at = keys + i;  // keys[j], tags[j] of the straight form
+        uint32_t* tag_at = tags + i;
+        while (key_at > keys && key < key_at[-1]) {
+            *key_at = key_at[-1];
+            *tag_at = tag_at[-1];
+            --key_at;
+            --tag_at;
         }
-        keys[j] = key;
-        tags[j] = tag;
+        *key_at = key;
+        *tag_at = tag;
     }
 }
 
