@@ -493,11 +493,9 @@ template <class V>
 // below it, W compares to a vector compare: on nearly sorted input, where most insertions move
 // nothing, the one compare and branch a record cost more than the few long insertions' shifts. The
 // loads take positions p - 1..p + W - 1 only while p + W <= n, so none reaches beyond the records;
-// the last records below a block's width are left to the caller's loop. Out of line: inlined, its
-// registers moved the insertion loop's own to the stack and slowed the straight step, while a call
-// costs one per run of records that stay.
+// the last records below a block's width are left to the caller's loop.
 template <class V>
-[[gnu::noinline]] uint32_t last_staying(const uint32_t* keys, uint32_t n, uint32_t i) {
+[[gnu::always_inline]] inline uint32_t last_staying(const uint32_t* keys, uint32_t n, uint32_t i) {
     constexpr uint32_t W = V::kLanes;
     uint32_t p = i + 1;   // the lowest record not yet known to stay
     while (n - p >= W) {  // hot loop: insertion, records that stay
@@ -509,17 +507,14 @@ template <class V>
     return p - 1;
 }
 
-// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
-// in one pass where the two arrays lie alike in their vector blocks, else as the form's
-// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
-// tags, each in its own aligned blocks. An insertion that would shift fewer than
-// kChoices.straight_shifts records (the key that many positions below is not above the held one)
-// takes the straight step in place: the vector path's set-up costs more than it saves there.
-template <class V>
-void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+// insert_sort_vec's loop for one placement of the tag array (kTagsAlike: in its vector blocks as
+// the key array does). A loop of its own for each, so that neither's code and registers are laid
+// out for the other's: the compiler had made the one loop, which tested the placement at each
+// vector insertion, into a copy per placement itself, and stopped doing so when the loop grew.
+template <class V, bool kTagsAlike>
+[[gnu::always_inline]] inline void insert_records(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
-    const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     // After a vector insertion at i - 1, the keys the next one compares first are known without
     // reading them: keys[i - 1] took the record from i - 2 and keys[i - kStraight] the one from
     // i - 1 - kStraight (the stop lies below it), the two keys that insertion compared. Read
@@ -552,7 +547,7 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
             straight_key = after_vector ? straight_key : keys[i - kStraight];
             below_key = below;
             after_vector = true;
-            if (aligned_alike) {
+            if constexpr (kTagsAlike) {
                 insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
             } else {
                 insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
@@ -574,6 +569,21 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
         }
         *key_at = key;
         *tag_at = tag;
+    }
+}
+
+// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
+// in one pass where the two arrays lie alike in their vector blocks, else as the form's
+// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
+// tags, each in its own aligned blocks. An insertion that would shift fewer than
+// kChoices.straight_shifts records (the key that many positions below is not above the held one)
+// takes the straight step in place: the vector path's set-up costs more than it saves there.
+template <class V>
+void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    if (lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags)) {
+        insert_records<V, true>(keys, tags, n);
+    } else {
+        insert_records<V, false>(keys, tags, n);
     }
 }
 
