@@ -523,52 +523,64 @@ template <class V, bool kTagsAlike>
     bool after_vector = false;
     uint32_t below_key = 0;     // keys[i - 1], when after_vector
     uint32_t straight_key = 0;  // keys[i - kStraight], when after_vector
-    for (uint32_t i = 1; i < n; ++i) {
-        const uint32_t key = keys[i];
-        const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
-        if (!(key < below)) {
-            // Nothing moves: the record stays where it is, and so may those above it. Not after a
-            // vector insertion, whose whole-block store may hold the keys above i: a vector load
-            // overlapping a store in flight waits until it is written.
-            if (!after_vector) {
-                i = last_staying<V>(keys, n, i);
+    // The records one at a time in an inner loop, left for last_staying where a record stays: in
+    // the inner loop i moves by one record a step, which the compiler's addressing in the vector
+    // path relies on (with i moved by last_staying in the same loop, the AVX-512 form's medium
+    // insertions ran slower).
+    uint32_t i = 1;
+    while (i < n) {
+        for (; i < n; ++i) {
+            const uint32_t key = keys[i];
+            const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
+            if (!(key < below)) {
+                // Nothing moves: the record stays where it is, and so may those above it, which
+                // last_staying passes over. Not after a vector insertion, whose whole-block store
+                // may hold the keys above i: a vector load overlapping a store in flight waits
+                // until it is written.
+                if (!after_vector) {
+                    break;
+                }
+                after_vector = false;
+                continue;
             }
+            const uint32_t tag = tags[i];
+            // The hints place code, they do not say how often each path runs: with them the
+            // compiler lays the straight step out as the loop's fall-through, its loop aligned as
+            // the straight form's is. Without them it went to the function's end, with a taken
+            // branch there and back, its loop unaligned, and ran slower than the same instructions
+            // in the straight form.
+            if (i >= kStraight && key < (after_vector ? straight_key : keys[i - kStraight]))
+                [[unlikely]] {
+                // kStraight records or more pass: the vector path.
+                straight_key = after_vector ? straight_key : keys[i - kStraight];
+                below_key = below;
+                after_vector = true;
+                if constexpr (kTagsAlike) {
+                    insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
+                } else {
+                    insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
+                }
+                continue;
+            }
+            // The straight step: fewer than kStraight records pass. Written with pointers to the
+            // positions: with a 32-bit index j, which the compiler must let wrap, the addresses of
+            // keys[j - 1] and tags[j] were rebuilt from j on every record, wherever the rest of the
+            // loop's code left the registers.
             after_vector = false;
-            continue;
-        }
-        const uint32_t tag = tags[i];
-        // The hints place code, they do not say how often each path runs: with them the compiler
-        // lays the straight step out as the loop's fall-through, its loop aligned as the straight
-        // form's is. Without them it went to the function's end, with a taken branch there and
-        // back, its loop unaligned, and ran slower than the same instructions in the straight form.
-        if (i >= kStraight && key < (after_vector ? straight_key : keys[i - kStraight]))
-            [[unlikely]] {
-            // kStraight records or more pass: the vector path.
-            straight_key = after_vector ? straight_key : keys[i - kStraight];
-            below_key = below;
-            after_vector = true;
-            if constexpr (kTagsAlike) {
-                insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
-            } else {
-                insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
+            uint32_t* key_at = keys + i;  // keys[j], tags[j] of the straight form
+            uint32_t* tag_at = tags + i;
+            while (key_at > keys && key < key_at[-1]) {
+                *key_at = key_at[-1];
+                *tag_at = tag_at[-1];
+                --key_at;
+                --tag_at;
             }
-            continue;
+            *key_at = key;
+            *tag_at = tag;
         }
-        // The straight step: fewer than kStraight records pass. Written with pointers to the
-        // positions: with a 32-bit index j, which the compiler must let wrap, the addresses of
-        // keys[j - 1] and tags[j] were rebuilt from j on every record, wherever the rest of the
-        // loop's code left the registers.
-        after_vector = false;
-        uint32_t* key_at = keys + i;  // keys[j], tags[j] of the straight form
-        uint32_t* tag_at = tags + i;
-        while (key_at > keys && key < key_at[-1]) {
-            *key_at = key_at[-1];
-            *tag_at = tag_at[-1];
-            --key_at;
-            --tag_at;
+        if (i < n) {
+            i = last_staying<V>(keys, n, i) + 1;
         }
-        *key_at = key;
-        *tag_at = tag;
     }
 }
 
