@@ -534,21 +534,38 @@ template <class V>
     }
 }
 
-// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
-// in one pass where the two arrays lie alike in their vector blocks, else as the form's
-// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
-// tags, each in its own aligned blocks. An insertion that would shift fewer than
-// kChoices.straight_shifts records (the key that many positions below is not above the held one)
-// takes the straight step in place: the vector path's set-up costs more than it saves there.
+// The records above i that stay where they are, a block of W keys at a time: returns the highest q
+// (i <= q < n) such that no record of i + 1..q has a key below its lower neighbour's, so that their
+// insertions move nothing. Their insertions are the straight form's, each key compared with the one
+// below it, W compares to a vector compare: on nearly sorted input, where most insertions move
+// nothing, the one compare and branch a record cost more than the few long insertions' shifts. The
+// loads take positions p - 1..p + W - 1 only while p + W <= n, so none reaches beyond the records;
+// the last records below a block's width are left to the caller's loop.
 template <class V>
-void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+[[gnu::always_inline]] inline uint32_t last_staying(const uint32_t* keys, uint32_t n, uint32_t i) {
+    constexpr uint32_t W = V::kLanes;
+    uint32_t p = i + 1;   // the lowest record not yet known to stay
+    while (n - p >= W) {  // hot loop: insertion, records that stay
+        if (V::gt_mask(V::loadu(keys + p - 1), V::loadu(keys + p)) != 0) {
+            break;
+        }
+        p += W;
+    }
+    return p - 1;
+}
+
+// insert_sort_vec's loop for one placement of the tag array (kTagsAlike: in its vector blocks as
+// the key array does). A loop of its own for each, so that neither's code and registers are laid
+// out for the other's: the compiler had made the one loop, which tested the placement at each
+// vector insertion, into a copy per placement itself, and stopped doing so when the loop grew.
+template <class V, bool kTagsAlike>
+[[gnu::always_inline]] inline void insert_records(uint32_t* keys, uint32_t* tags, uint32_t n) {
     constexpr uint32_t kStraight = V::kChoices.straight_shifts;
     constexpr uint32_t kWindowsBelow = V::kChoices.window_shifts_below;
     using Windows = typename V::InsertionWindows;
     // Whether any insertion takes the register windows.
     constexpr bool kWindows = kWindowsBelow > kStraight;
     static_assert(kStraight >= 1, "straight_shifts counts from 1");
-    const bool aligned_alike = lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags);
     // After a vector insertion at i - 1, the keys the next one compares first are known without
     // reading them: keys[i - 1] took the record from i - 2 and keys[i - kStraight] the one from
     // i - 1 - kStraight (the stop lies below it), the two keys that insertion compared. Read
@@ -557,45 +574,83 @@ void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
     bool after_vector = false;
     uint32_t below_key = 0;     // keys[i - 1], when after_vector
     uint32_t straight_key = 0;  // keys[i - kStraight], when after_vector
-    for (uint32_t i = 1; i < n; ++i) {
-        const uint32_t key = keys[i];
-        const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
-        if (!(key < below)) {
-            after_vector = false;
-            continue;  // nothing moves: the record stays where it is
-        }
-        const uint32_t tag = tags[i];
-        // The hints place code, they do not say how often each path runs: with them the compiler
-        // lays the straight step out as the loop's fall-through, its loop aligned as the straight
-        // form's is. Without them it went to the function's end, with a taken branch there and
-        // back, its loop unaligned, and ran slower than the same instructions in the straight form.
-        if (i >= kStraight && key < (after_vector ? straight_key : keys[i - kStraight]))
-            [[unlikely]] {
-            // kStraight records or more pass: the vector path.
-            straight_key = after_vector ? straight_key : keys[i - kStraight];
-            below_key = below;
-            after_vector = true;
-            if (kWindows && i >= kWindowsBelow + Windows::kLanes &&
-                !(key < keys[i - kWindowsBelow])) {
-                // Fewer than kWindowsBelow records pass: the register windows.
-                insert_record_windows<Windows>(keys, tags, i, key, tag);
-            } else if (aligned_alike) {
-                insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
-            } else {
-                insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
+    // The records one at a time in an inner loop, left for last_staying where a record stays: in
+    // the inner loop i moves by one record a step, which the compiler's addressing in the vector
+    // path relies on (with i moved by last_staying in the same loop, the AVX-512 form's medium
+    // insertions ran slower).
+    uint32_t i = 1;
+    while (i < n) {
+        for (; i < n; ++i) {
+            const uint32_t key = keys[i];
+            const uint32_t below = __builtin_expect(after_vector, false) ? below_key : keys[i - 1];
+            if (!(key < below)) {
+                // Nothing moves: the record stays where it is, and so may those above it, which
+                // last_staying passes over. Not after a vector insertion, whose whole-block store
+                // may hold the keys above i: a vector load overlapping a store in flight waits
+                // until it is written.
+                if (!after_vector) {
+                    break;
+                }
+                after_vector = false;
+                continue;
             }
-            continue;
+            const uint32_t tag = tags[i];
+            // The hints place code, they do not say how often each path runs: with them the
+            // compiler lays the straight step out as the loop's fall-through, its loop aligned as
+            // the straight form's is. Without them it went to the function's end, with a taken
+            // branch there and back, its loop unaligned, and ran slower than the same instructions
+            // in the straight form.
+            if (i >= kStraight && key < (after_vector ? straight_key : keys[i - kStraight]))
+                [[unlikely]] {
+                // kStraight records or more pass: the vector path.
+                straight_key = after_vector ? straight_key : keys[i - kStraight];
+                below_key = below;
+                after_vector = true;
+                if (kWindows && i >= kWindowsBelow + Windows::kLanes &&
+                    !(key < keys[i - kWindowsBelow])) {
+                    // Fewer than kWindowsBelow records pass: the register windows.
+                    insert_record_windows<Windows>(keys, tags, i, key, tag);
+                } else if constexpr (kTagsAlike) {
+                    insert_record_vec<V, TagBlocks<V>>(keys, tags, n, i, key, tag);
+                } else {
+                    insert_record_unlike_tags<V>(keys, tags, n, i, key, tag);
+                }
+                continue;
+            }
+            // The straight step: fewer than kStraight records pass. Written with pointers to the
+            // positions: with a 32-bit index j, which the compiler must let wrap, the addresses of
+            // keys[j - 1] and tags[j] were rebuilt from j on every record, wherever the rest of the
+            // loop's code left the registers.
+            after_vector = false;
+            uint32_t* key_at = keys + i;  // keys[j], tags[j] of the straight form
+            uint32_t* tag_at = tags + i;
+            while (key_at > keys && key < key_at[-1]) {
+                *key_at = key_at[-1];
+                *tag_at = tag_at[-1];
+                --key_at;
+                --tag_at;
+            }
+            *key_at = key;
+            *tag_at = tag;
         }
-        // The straight step: fewer than kStraight records pass.
-        after_vector = false;
-        uint32_t j = i;
-        while (j > 0 && key < keys[j - 1]) {
-            keys[j] = keys[j - 1];
-            tags[j] = tags[j - 1];
-            --j;
+        if (i < n) {
+            i = last_staying<V>(keys, n, i) + 1;
         }
-        keys[j] = key;
-        tags[j] = tag;
+    }
+}
+
+// insert_sort_straight with the shift of each record done a vector block at a time, keys and tags
+// in one pass where the two arrays lie alike in their vector blocks, else as the form's
+// kChoices.unlike_tags says: in the same pass with unaligned tag blocks, or the keys and then the
+// tags, each in its own aligned blocks. An insertion that would shift fewer than
+// kChoices.straight_shifts records (the key that many positions below is not above the held one)
+// takes the straight step in place: the vector path's set-up costs more than it saves there.
+template <class V>
+void insert_sort_vec(uint32_t* keys, uint32_t* tags, uint32_t n) {
+    if (lane_of<V::kLanes>(keys) == lane_of<V::kLanes>(tags)) {
+        insert_records<V, true>(keys, tags, n);
+    } else {
+        insert_records<V, false>(keys, tags, n);
     }
 }
 

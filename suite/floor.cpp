@@ -111,17 +111,35 @@ const MoveScan& move_scan_for(const char* form) {
 
 namespace {
 
-void replay_scalar(uint32_t* keys, uint32_t* tags, uint32_t, const InsertShift* shifts,
+// The records first..last, which stay where they are, each compared with its lower neighbour as
+// every insertion sort's insertion of it compares it; told to the compiler as used. 1 <= first.
+void compare_staying_scalar(const uint32_t* keys, uint32_t first, uint32_t last) {
+    unsigned falling = 0;
+    for (uint32_t p = first; p <= last; ++p) {
+        falling |= keys[p] < keys[p - 1] ? 1u : 0u;
+    }
+    asm volatile("" : : "r"(falling));
+}
+
+void replay_scalar(uint32_t* keys, uint32_t* tags, uint32_t n, const InsertShift* shifts,
                    size_t count) {
+    uint32_t staying = 1;  // the lowest record not compared yet
     for (size_t s = 0; s < count; ++s) {
         const uint32_t from = shifts[s].from;
         const uint32_t to = shifts[s].to;
+        if (from > staying) {
+            compare_staying_scalar(keys, staying, from - 1);
+        }
+        staying = from + 1;
         const uint32_t key = keys[from];
         const uint32_t tag = tags[from];
         shift_up(keys, to, from - to);
         shift_up(tags, to, from - to);
         keys[to] = key;
         tags[to] = tag;
+    }
+    if (n > staying) {
+        compare_staying_scalar(keys, staying, n - 1);
     }
 }
 

@@ -22,13 +22,16 @@ struct InsertShift {
 // where it is moves nothing and has no entry.
 std::vector<InsertShift> insert_shifts(const TestSet& set);
 
-// The insertion sort's data movement alone, its comparisons left out: each shift in order, the
-// records of both arrays moved one place up and the held record written, each moving record
-// moved once. A shift of up to 8 records moves them as a memory move of a fixed size does (two
-// overlapping copies, read before written), a longer one by memmove (the C library's widest copy):
-// no call for the short shifts and no test per record that the sorts' own kernels do not make. On
-// the set the shifts came from, this leaves the sorted result. The floor of a form without an
-// instruction set's replay of its own (the straight form on a CPU without one, NEON).
+// The insertion sort's data movement, and of its comparisons only those of the records that stay
+// where they are: each shift in order, the records of both arrays moved one place up and the held
+// record written, each moving record moved once; each record between two shifts' records (which
+// moves nothing) compared with its lower neighbour, the one compare its insertion cannot do
+// without (here one at a time, and none after the last shift: the record count is not given). A
+// shift of up to 8 records moves them as a memory move of a fixed size does (two overlapping
+// copies, read before written), a longer one by memmove (the C library's widest copy): no call for
+// the short shifts and no test per record that the sorts' own kernels do not make. On the set the
+// shifts came from, this leaves the sorted result. The floor of a form without an instruction set's
+// replay of its own (the straight form on a CPU without one, NEON).
 void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<InsertShift>& shifts);
 
 // The same data movement, and the same result, at an instruction set's width: a shift of up to 8
@@ -40,8 +43,11 @@ void replay_insert_shifts(uint32_t* keys, uint32_t* tags, const std::vector<Inse
 // end blocks blended and stored whole, the blocks between stored with their shifted contents, each
 // block's shifted contents built as the form's kernel builds them. Tag blocks lie at the key
 // blocks' positions (aligned where the two arrays lie alike in their blocks, else unaligned).
-// Nothing is compared: the insertion points are precomputed. A block that does not lie wholly in
-// the records (0..n-1) moves its records one at a time, so no access reaches beyond the arrays.
+// The insertion points are precomputed: no key is compared to find them. The records that stay
+// (between two shifts' records and above the last one's) are compared with their lower
+// neighbours a block at a time (unaligned loads), as every insertion sort must compare them to
+// know that they stay. A block that does not lie wholly in the records (0..n-1) moves or
+// compares its records one at a time, so no access reaches beyond the arrays.
 using InsertReplayFn = void (*)(uint32_t* keys, uint32_t* tags, uint32_t n,
                                 const InsertShift* shifts, size_t count);
 

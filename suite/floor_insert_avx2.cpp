@@ -39,6 +39,12 @@ struct Avx2 {
     }
     static Mask lane(int l) { return _mm256_cmpeq_epi32(lane_numbers(), _mm256_set1_epi32(l)); }
     static Vec blend(Mask m, Vec a, Vec b) { return _mm256_blendv_epi8(a, b, m); }
+    // The lanes whose key lies below `below`'s (unsigned: AVX2 compares signed words).
+    static unsigned falling(Vec keys, Vec below) {
+        const Vec top = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(_mm256_xor_si256(below, top), _mm256_xor_si256(keys, top)))));
+    }
 };
 
 }  // namespace

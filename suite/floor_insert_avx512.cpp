@@ -39,6 +39,8 @@ struct Avx512 {
         return static_cast<Mask>(l < 0 || l >= 16 ? 0u : 1u << static_cast<unsigned>(l));
     }
     static Vec blend(Mask m, Vec a, Vec b) { return _mm512_mask_blend_epi32(m, a, b); }
+    // The lanes whose key lies below `below`'s.
+    static unsigned falling(Vec keys, Vec below) { return _mm512_cmplt_epu32_mask(keys, below); }
 };
 
 }  // namespace

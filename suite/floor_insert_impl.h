@@ -10,7 +10,8 @@
 // prepared once (false: prepare_shift(v), shift_prepared(cur, lower)); kBlocksFrom -- the shortest
 // shift moved in blocks (shorter ones go by the C library's memmove); moving(above, up_to) --
 // the lanes l with above < l <= up_to; lane(l) -- lane l alone (none if l < 0); blend(mask, a, b)
-// -- b's lanes in mask, a's elsewhere.
+// -- b's lanes in mask, a's elsewhere; falling(keys, below) -- the lanes (a bit each) whose key
+// lies below below's, unsigned.
 #pragma once
 
 #include <cstddef>
@@ -196,15 +197,40 @@ template <class V, bool kTagsAligned>
     end_block(bottom);
 }
 
+// The records first..last, which stay where they are, each compared with its lower neighbour as
+// every insertion sort's insertion of it compares it: V::kLanes at a time from unaligned loads
+// while a block lies in them, the rest one at a time. Nothing depends on the answer but the
+// compiler, which is told it is used. 1 <= first.
+template <class V>
+[[gnu::always_inline]] inline void compare_staying(const uint32_t* keys, uint32_t first,
+                                                   uint32_t last) {
+    unsigned falling = 0;
+    uint32_t p = first;
+    for (; p + V::kLanes <= last + 1; p += V::kLanes) {
+        falling |= V::falling(V::loadu(keys + p), V::loadu(keys + p - 1));
+    }
+    for (; p <= last; ++p) {
+        falling |= keys[p] < keys[p - 1] ? 1u : 0u;
+    }
+    asm volatile("" : : "r"(falling));
+}
+
 // Every shift in order: up to kShortShift records as the fixed-size copies (the kernels' straight
 // step moves so few one at a time); up to V::kBlocksFrom by the C library's memmove of each array,
 // which costs less there than the blocks' two blended ends; longer ones in the width's blocks.
+// The records between the shifts' and after the last, which stay, compared as compare_staying
+// compares them (from record 1 where the first shift is the first of the set's).
 template <class V, bool kTagsAligned>
 void replay_shifts(uint32_t* keys, uint32_t* tags, uint32_t n, const InsertShift* shifts,
                    size_t count) {
+    uint32_t staying = 1;  // the lowest record not compared yet
     for (size_t s = 0; s < count; ++s) {
         const uint32_t i = shifts[s].from;
         const uint32_t j = shifts[s].to;
+        if (i > staying) {
+            compare_staying<V>(keys, staying, i - 1);
+        }
+        staying = i + 1;
         const uint32_t key = keys[i];
         const uint32_t tag = tags[i];
         if (i - j <= kShortShift) {
@@ -220,6 +246,9 @@ void replay_shifts(uint32_t* keys, uint32_t* tags, uint32_t n, const InsertShift
         } else {
             shift_in_blocks<V, kTagsAligned>(keys, tags, n, i, j, key, tag);
         }
+    }
+    if (n > staying) {
+        compare_staying<V>(keys, staying, n - 1);
     }
 }
 

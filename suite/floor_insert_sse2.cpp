@@ -34,6 +34,12 @@ struct Sse2 {
     static Vec blend(Mask m, Vec a, Vec b) {
         return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
     }
+    // The lanes whose key lies below `below`'s (unsigned: SSE2 compares signed words).
+    static unsigned falling(Vec keys, Vec below) {
+        const Vec top = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_cmpgt_epi32(_mm_xor_si128(below, top), _mm_xor_si128(keys, top)))));
+    }
 };
 
 }  // namespace

@@ -19,7 +19,16 @@ namespace {
 const char* const kWidths[] = {"scalar", "sse2", "avx2", "avx512"};
 
 // Inputs whose insertions shift from nothing to all the records before them.
-enum class Keys { kRandom, kFewDistinct, kDescending, kSortedThenRandom, kSmallestLast };
+// kFewOutOfPlace: ascending keys but every 37th, a random one, so that runs of records that stay
+// lie between the shifts and after the last, up to the array's end.
+enum class Keys {
+    kRandom,
+    kFewDistinct,
+    kDescending,
+    kSortedThenRandom,
+    kSmallestLast,
+    kFewOutOfPlace
+};
 
 std::vector<uint32_t> make_keys(Keys kind, uint32_t n, uint32_t seed) {
     std::mt19937 random(seed);
@@ -40,6 +49,9 @@ std::vector<uint32_t> make_keys(Keys kind, uint32_t n, uint32_t seed) {
                 break;
             case Keys::kSmallestLast:
                 keys[i] = i + 1 < n ? 10 + i : 0;
+                break;
+            case Keys::kFewOutOfPlace:
+                keys[i] = i % 37 == 36 ? static_cast<uint32_t>(random() % (2 * n)) : 2 * i;
                 break;
         }
     }
@@ -184,7 +196,8 @@ TEST(InsertFloor, EachShiftMovesWhatItsInsertionMoves) {
 // All of a set's shifts in one call leave the sorted set, for the suite's floor sizes too.
 TEST(InsertFloor, AllShiftsLeaveTheSortedSet) {
     for (const char* width : kWidths) {
-        for (Keys kind : {Keys::kRandom, Keys::kSortedThenRandom, Keys::kSmallestLast}) {
+        for (Keys kind :
+             {Keys::kRandom, Keys::kSortedThenRandom, Keys::kSmallestLast, Keys::kFewOutOfPlace}) {
             const TestSet set = make_set(kind, 3000, 5);
             TestSet sorted = set;
             straight_insertions(sorted);
@@ -199,30 +212,35 @@ TEST(InsertFloor, AllShiftsLeaveTheSortedSet) {
 
 // Both arrays ending at an inaccessible page, or both starting after one, the key array at every
 // offset within a vector block from its page's edge (the tag array at the edge itself, so that tag
-// blocks at the key blocks' positions straddle it): an access beyond either array faults.
+// blocks at the key blocks' positions straddle it): an access beyond either array faults. The
+// descending keys' shifts reach position 0; the records that stay of the other set are compared
+// up to the last.
 TEST(InsertFloor, ReplaysStayWithinTheArraysAtPageEdges) {
     for (const char* width : kWidths) {
         for (uint32_t n : {5u, 20u, 67u, 900u}) {
             for (uint32_t edge_offset = 0; edge_offset < 16; ++edge_offset) {
                 for (bool at_ends : {true, false}) {
-                    GuardedPages key_pages(4096);
-                    GuardedPages tag_pages(4096);
-                    ASSERT_TRUE(key_pages.valid() && tag_pages.valid());
-                    uint32_t* keys =
-                        at_ends ? reinterpret_cast<uint32_t*>(key_pages.end()) - n - edge_offset
-                                : reinterpret_cast<uint32_t*>(key_pages.begin()) + edge_offset;
-                    uint32_t* tags = at_ends ? reinterpret_cast<uint32_t*>(tag_pages.end()) - n
-                                             : reinterpret_cast<uint32_t*>(tag_pages.begin());
-                    const TestSet set = make_set(Keys::kDescending, n, 3);
-                    std::copy(set.keys.begin(), set.keys.end(), keys);
-                    std::copy(set.tags.begin(), set.tags.end(), tags);
-                    run_insert_floor(keys, tags, n, insert_shifts(set), insert_replay_for(width));
-                    TestSet sorted = set;
-                    straight_insertions(sorted);
-                    const std::string where = std::string(width) + ", n " + std::to_string(n) +
-                                              ", offset " + std::to_string(edge_offset);
-                    EXPECT_TRUE(std::equal(keys, keys + n, sorted.keys.begin())) << where;
-                    EXPECT_TRUE(std::equal(tags, tags + n, sorted.tags.begin())) << where;
+                    for (Keys kind : {Keys::kDescending, Keys::kFewOutOfPlace}) {
+                        GuardedPages key_pages(4096);
+                        GuardedPages tag_pages(4096);
+                        ASSERT_TRUE(key_pages.valid() && tag_pages.valid());
+                        uint32_t* keys =
+                            at_ends ? reinterpret_cast<uint32_t*>(key_pages.end()) - n - edge_offset
+                                    : reinterpret_cast<uint32_t*>(key_pages.begin()) + edge_offset;
+                        uint32_t* tags = at_ends ? reinterpret_cast<uint32_t*>(tag_pages.end()) - n
+                                                 : reinterpret_cast<uint32_t*>(tag_pages.begin());
+                        const TestSet set = make_set(kind, n, 3);
+                        std::copy(set.keys.begin(), set.keys.end(), keys);
+                        std::copy(set.tags.begin(), set.tags.end(), tags);
+                        run_insert_floor(keys, tags, n, insert_shifts(set),
+                                         insert_replay_for(width));
+                        TestSet sorted = set;
+                        straight_insertions(sorted);
+                        const std::string where = std::string(width) + ", n " + std::to_string(n) +
+                                                  ", offset " + std::to_string(edge_offset);
+                        EXPECT_TRUE(std::equal(keys, keys + n, sorted.keys.begin())) << where;
+                        EXPECT_TRUE(std::equal(tags, tags + n, sorted.tags.begin())) << where;
+                    }
                 }
             }
         }

@@ -133,8 +133,10 @@ protected:
 // A build with the straight forms only has no case to run.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PageEdges);
 
-// Descending keys take every record down to the array's first block; random keys stop anywhere.
-const Distribution kSortDistributions[] = {Distribution::kDescending, Distribution::kRandom15Bit};
+// Descending keys take every record down to the array's first block; random keys stop anywhere;
+// sorted keys stay, read a register at a time up to the array's last block.
+const Distribution kSortDistributions[] = {Distribution::kDescending, Distribution::kRandom15Bit,
+                                           Distribution::kSorted};
 
 TEST_P(PageEdges, InsertSortMatchesStraight) {
     for (Distribution distribution : kSortDistributions) {

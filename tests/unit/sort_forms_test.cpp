@@ -623,6 +623,59 @@ INSTANTIATE_TEST_SUITE_P(All, InsertShiftForm, testing::ValuesIn(vector_forms())
                              return std::string(case_info.param.name);
                          });
 
+// Ascending keys whose run of records that stay is broken at position `at` by a key that moves
+// `back` positions down (0: the run is unbroken), equal keys in pairs where `pairs` says (an equal
+// key stays: the sort is stable).
+Records run_broken_at(uint32_t n, uint32_t at, uint32_t back, bool pairs) {
+    std::vector<uint32_t> keys(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = 8 * (pairs ? i / 2 : i) + 4;
+    }
+    if (at < n && back > 0) {
+        keys[at] = at >= back ? keys[at - back] - 1 : 0;
+    }
+    return with_index_tags(std::move(keys));
+}
+
+class InsertStayForm : public testing::TestWithParam<SortForm> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InsertStayForm);
+
+// Runs of records that stay, which the vector forms pass over a register of keys at a time: the
+// run broken at every position of the first blocks and of the last (where fewer records than a
+// register remain), by a record moving one position (a straight step) or far (the vector path),
+// or not at all; sizes around every width, the keys at every word of a 64-byte line.
+TEST_P(InsertStayForm, EveryBreakOfARunMatchesStraight) {
+    const SortForm& variant = GetParam();
+    SKIP_UNLESS_CPU_RUNS(variant);
+    for (uint32_t n :
+         {1u, 2u, 3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 65u, 100u, 130u}) {
+        for (uint32_t at = 0; at <= n; ++at) {
+            if (at > 40 && at + 40 < n) {
+                continue;  // the middle of a long run is as its first blocks
+            }
+            for (uint32_t back : {0u, 1u, 2u, 30u, 129u}) {
+                for (bool pairs : {false, true}) {
+                    const Records input = run_broken_at(n, at, back, pairs);
+                    for (uint32_t key_offset = 0; key_offset < 16; ++key_offset) {
+                        Placed straight(input, key_offset, key_offset);
+                        Placed fast = straight;
+                        insert_sort_straight(straight.k(), straight.t(), n);
+                        variant.insert_sort(fast.k(), fast.t(), n);
+                        ASSERT_TRUE(fast == straight)
+                            << "n=" << n << " broken at " << at << " by a key " << back
+                            << " back, pairs " << pairs << " keys+" << key_offset;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InsertStayForm, testing::ValuesIn(vector_forms()),
+                         [](const testing::TestParamInfo<SortForm>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
 // Each input also with its tags scattered (distinct, in no order), and with its keys' top bits
 // flipped at random besides (keys a signed comparison would misorder).
 class FamilyForm : public testing::TestWithParam<std::tuple<SortForm, FamilyInfo>> {};
