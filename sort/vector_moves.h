@@ -185,6 +185,23 @@ Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
 }
 
+// The chain positions of the four vectors from p (at p, p + W, p + 2W, p + 3W) below `count`
+// (kBelow) or from `count` on (count <= 4W), for a mask wider than a general register: in words
+// (two_vectors_bits), each cut by its own 32-bit bound. (Narrower masks: chain_bits_at and
+// bits_below.)
+template <class V, bool kBelow>
+[[gnu::always_inline]] inline ChainMask<V> four_vectors_bits_in_words(const uint32_t* p,
+                                                                      typename V::Vec chain,
+                                                                      uint32_t count) {
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t low_bound = bits_below<uint32_t>(count);
+    const uint32_t high_bound = bits_below<uint32_t>(count > 2 * W ? count - 2 * W : 0);
+    const uint32_t low = two_vectors_bits<V>(p, chain) & (kBelow ? low_bound : ~low_bound);
+    const uint32_t high =
+        two_vectors_bits<V>(p + 2 * W, chain) & (kBelow ? high_bound : ~high_bound);
+    return ChainMask<V>{low} | ChainMask<V>{high} << 32;
+}
+
 // The two keys a move changes: the place the carried record leaves takes the chain key and the
 // destination the carried key; the chain positions keep the chain key. When, the form's
 // kChoices.move_end_keys (MoveEndKeys, form_choices.h): before the scan's loads, the stores reach
@@ -305,6 +322,8 @@ template <class V, bool kScanUp>
         }
     };
 
+    // A mask wider than a general register (AVX-512 in a 32-bit build) is built in words.
+    constexpr bool kMaskInWords = sizeof(Mask) > sizeof(uintptr_t);
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
@@ -329,9 +348,14 @@ template <class V, bool kScanUp>
                 p += 4 * W;
             }
             const uint32_t j = static_cast<uint32_t>(p - keys);
-            pass_chain(
-                g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-                whole);
+            if constexpr (kMaskInWords) {
+                pass_chain(g, four_vectors_bits_in_words<V, false>(keys + g, chain, j - g), whole);
+            } else {
+                pass_chain(g,
+                           chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) &
+                               ~bits_below<Mask>(j - g),
+                           whole);
+            }
         } else {
             // The top vector, then aligned groups of four blocks down from the lowest aligned
             // position it covers, then the bottom four vectors for what the groups left.
@@ -348,9 +372,14 @@ template <class V, bool kScanUp>
                 pass_group(static_cast<uint32_t>(end - keys), group);
             }
             const uint32_t j = static_cast<uint32_t>(end - keys);
-            pass_chain(
-                s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
-                whole);
+            if constexpr (kMaskInWords) {
+                pass_chain(s, four_vectors_bits_in_words<V, true>(keys + s, chain, j - s), whole);
+            } else {
+                pass_chain(
+                    s,
+                    chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                    whole);
+            }
         }
     }
     if constexpr (!kEndsBeforeScan) {
