@@ -114,6 +114,38 @@ template <class V, bool kScanUp>
     }
 }
 
+// The chain positions of the two vectors at q and q + W as one 32-bit word (bit b for position
+// q + b), for a chain mask wider than a general register (AVX-512 in a 32-bit build), which is
+// built of two such words so that no 64-bit value is shifted by a variable count (two shifts and
+// a select of halves on a 32-bit target).
+template <class V>
+[[gnu::always_inline]] inline uint32_t two_vectors_bits(const uint32_t* q, typename V::Vec chain) {
+    constexpr uint32_t W = V::kLanes;
+    static_assert(2 * W == 32 && sizeof(ChainMask<V>) == 8, "two vectors' compares to a word");
+    return V::eq_mask(V::loadu(q), chain) | V::eq_mask(V::loadu(q + W), chain) << W;
+}
+
+// The chain positions of a stretch of W <= len < 4W keys from p, as chain_bits_at's four vectors
+// give them, for a mask wider than a general register, in words (two_vectors_bits): below 2W
+// positions the bottom vector and the top one; from 2W on the bottom two vectors and the top two,
+// whose word lies `rest` positions up and is split between the mask's two words.
+template <class V>
+[[gnu::always_inline]] inline ChainMask<V> stretch_bits_in_words(const uint32_t* p, uint32_t len,
+                                                                 typename V::Vec chain) {
+    constexpr uint32_t W = V::kLanes;
+    if (len < 2 * W) {
+        const uint32_t last_vector = len - W;
+        return uint32_t{V::eq_mask(V::loadu(p), chain)} |
+               uint32_t{V::eq_mask(V::loadu(p + last_vector), chain)} << last_vector;
+    }
+    const uint32_t rest = len - 2 * W;  // below 2W: the top word's bits below 32 + rest
+    const uint32_t low = two_vectors_bits<V>(p, chain);
+    const uint32_t top = two_vectors_bits<V>(p + rest, chain);
+    // The top word's bits from 32 - rest on go to the high word; none where rest is 0.
+    const uint32_t high = top >> 1 >> (31 - rest);
+    return ChainMask<V>{low | top << rest} | ChainMask<V>{high} << 32;
+}
+
 // The chain positions of a stretch of len < 4W keys from s, as a mask relative to s: four vectors
 // that together cover it when it holds at least one vector, else its lanes alone. (Masked loads
 // for every length, with no branch on it, were slower with AVX2 and AVX-512.) `write_ends` writes
@@ -128,9 +160,13 @@ template <class V, class WriteEnds>
     constexpr uint32_t W = V::kLanes;
     if (len >= W) {
         write_ends();
-        const uint32_t last_vector = len - W;
-        return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
-                                2 * W < last_vector ? 2 * W : last_vector, last_vector);
+        if constexpr (sizeof(ChainMask<V>) > sizeof(uintptr_t)) {
+            return stretch_bits_in_words<V>(keys + s, len, chain);
+        } else {
+            const uint32_t last_vector = len - W;
+            return chain_bits_at<V>(keys + s, chain, 0, W < last_vector ? W : last_vector,
+                                    2 * W < last_vector ? 2 * W : last_vector, last_vector);
+        }
     }
     if (len == 0) {
         write_ends();
@@ -147,6 +183,23 @@ template <class V, class WriteEnds>
 template <class Mask>
 Mask bits_below(uint32_t count) {
     return count >= 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << count) - 1u;
+}
+
+// The chain positions of the four vectors from p (at p, p + W, p + 2W, p + 3W) below `count`
+// (kBelow) or from `count` on (count <= 4W), for a mask wider than a general register: in words
+// (two_vectors_bits), each cut by its own 32-bit bound. (Narrower masks: chain_bits_at and
+// bits_below.)
+template <class V, bool kBelow>
+[[gnu::always_inline]] inline ChainMask<V> four_vectors_bits_in_words(const uint32_t* p,
+                                                                      typename V::Vec chain,
+                                                                      uint32_t count) {
+    constexpr uint32_t W = V::kLanes;
+    const uint32_t low_bound = bits_below<uint32_t>(count);
+    const uint32_t high_bound = bits_below<uint32_t>(count > 2 * W ? count - 2 * W : 0);
+    const uint32_t low = two_vectors_bits<V>(p, chain) & (kBelow ? low_bound : ~low_bound);
+    const uint32_t high =
+        two_vectors_bits<V>(p + 2 * W, chain) & (kBelow ? high_bound : ~high_bound);
+    return ChainMask<V>{low} | ChainMask<V>{high} << 32;
 }
 
 // The two keys a move changes: the place the carried record leaves takes the chain key and the
@@ -312,6 +365,8 @@ template <class V, bool kScanUp>
         }
     };
 
+    // A mask wider than a general register (AVX-512 in a 32-bit build) is built in words.
+    constexpr bool kMaskInWords = sizeof(Mask) > sizeof(uintptr_t);
     const uint32_t s = first + 1;
     const uint32_t len = last - s;  // positions s..last-1
     if (len < 4 * W) {
@@ -336,9 +391,14 @@ template <class V, bool kScanUp>
                 p += 4 * W;
             }
             const uint32_t j = static_cast<uint32_t>(p - keys);
-            pass_chain(
-                g, chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) & ~bits_below<Mask>(j - g),
-                whole);
+            if constexpr (kMaskInWords) {
+                pass_chain(g, four_vectors_bits_in_words<V, false>(keys + g, chain, j - g), whole);
+            } else {
+                pass_chain(g,
+                           chain_bits_at<V>(keys + g, chain, 0, W, 2 * W, 3 * W) &
+                               ~bits_below<Mask>(j - g),
+                           whole);
+            }
         } else {
             // The top vector, then aligned groups of four blocks down from the lowest aligned
             // position it covers, then the bottom four vectors for what the groups left.
@@ -355,9 +415,14 @@ template <class V, bool kScanUp>
                 pass_group(static_cast<uint32_t>(end - keys), group);
             }
             const uint32_t j = static_cast<uint32_t>(end - keys);
-            pass_chain(
-                s, chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
-                whole);
+            if constexpr (kMaskInWords) {
+                pass_chain(s, four_vectors_bits_in_words<V, true>(keys + s, chain, j - s), whole);
+            } else {
+                pass_chain(
+                    s,
+                    chain_bits_at<V>(keys + s, chain, 0, W, 2 * W, 3 * W) & bits_below<Mask>(j - s),
+                    whole);
+            }
         }
     }
     if constexpr (!kEndsBeforeScan) {
